@@ -1,0 +1,120 @@
+// Frame bodies. A frame's block (outline table, command-offset table, row
+// commands) is made in memory and written at once; should a row fail, what
+// had been made of the block up to that row is written, as if the tables and
+// rows had been written entry by entry.
+#include "commands/build_bodies.h"
+
+#include <cstdint>
+
+#include "bmp/bmp_template.h"
+#include "host/failure.h"
+#include "slp/encode_row.h"
+#include "slp/slp_layout.h"
+#include "text/numbers.h"
+#include "text/print_items.h"
+
+namespace pixform {
+
+namespace {
+
+const char* const FINISHED = "Finished Processing";
+
+constexpr int64_t MAX_FRAME_SIDE = 32767;
+
+struct FrameBlock {
+    host::File& file;
+    int64_t start;   // B, where the block begins
+    int64_t height;
+    Bytes tables;    // outline table, then command-offset table
+    Bytes commands;  // the rows' command bytes
+    int64_t rows_done = 0;       // rows whose table entries are made
+    size_t commands_done = 0;    // command bytes of whole rows
+    bool written = false;
+
+    FrameBlock(host::File& f, int64_t b, int64_t h)
+        : file(f), start(b), height(h), tables(size_t(8 * h), 0)
+    {
+    }
+    FrameBlock(const FrameBlock&) = delete;
+    FrameBlock& operator=(const FrameBlock&) = delete;
+    ~FrameBlock()
+    {
+        if (written) return;
+        host::write_at_quietly(file, start, tables.data(), size_t(4 * rows_done));
+        host::write_at_quietly(file, start + 4 * height, tables.data() + 4 * height, size_t(4 * rows_done));
+        host::write_at_quietly(file, start + 8 * height, commands.data(), commands_done);
+    }
+    int64_t end() const { return start + 8 * height + int64_t(commands.size()); }
+    void write()
+    {
+        written = true;
+        host::write_at(file, start, tables.data(), tables.size());
+        host::write_at(file, start + 8 * height, commands.data(), commands.size());
+    }
+};
+
+// The stored row that holds frame row j (1 is the top row), located from the
+// end of the file.
+const uint8_t* stored_row(const Bytes& bitmap, const ImageEntry& image, int64_t height, int64_t stride,
+                          int64_t j)
+{
+    const int64_t from_end = image.top_down ? height - j + 1 : j;
+    const int64_t offset = int64_t(bitmap.size()) - from_end * stride;
+    if (offset < 0) fail("bitmap shorter than its rows");
+    return bitmap.data() + offset;
+}
+
+}  // namespace
+
+std::string mask_file_name(const std::string& image_name)
+{
+    const std::pair<std::string, std::string> parts = split_folder(image_name);
+    return parts.first + "S" + (parts.second.empty() ? std::string() : parts.second.substr(1));
+}
+
+void write_frame_bodies(BuildOutput& out, const ImageList& images, const Settings& settings)
+{
+    int64_t block_start = SLP_HEADER_SIZE + FRAME_RECORD_SIZE * int64_t(images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        const ImageEntry& image = images[i];
+        const int64_t n = int64_t(i) + 1;
+        const std::string mask_name = mask_file_name(image.name);
+        if (!file_found(mask_name)) refuse_not_found(mask_name);
+        const Bytes pixels = host::read_file(image.name);
+        const Bytes mask = host::read_file(mask_name);
+
+        const int32_t w = round_to_int16(image.width);
+        const int64_t h = round_to_int32(image.height);
+        if (w < 0 || h > MAX_FRAME_SIDE) fail("bitmap size outside 0 to 32767");
+        const int64_t stride = row_stride(w);
+        if (block_start + 8 * h > INT32_MAX) fail("SLP file too large");
+
+        uint8_t offsets[8];
+        put_i32le(offsets + 0, int32_t(block_start + 4 * h));  // +0 command_table_offset
+        put_i32le(offsets + 4, int32_t(block_start));          // +4 outline_table_offset
+        host::write_at(out.file, FRAME_RECORD_SIZE * n, offsets, sizeof offsets);
+
+        FrameBlock block(out.file, block_start, h);
+        for (int64_t j = 1; j <= h; ++j) {
+            const uint8_t* pixel_row = stored_row(pixels, image, h, stride, j);
+            const uint8_t* mask_row = stored_row(mask, image, h, stride, j);
+            const OutlineEntry outline = scan_outline(mask_row, w);
+            uint8_t* entry = block.tables.data() + 4 * (j - 1);
+            put_i16le(entry + 0, outline.left_padding);
+            put_i16le(entry + 2, outline.right_padding);
+            const int64_t row_start = block.end();
+            if (row_start > INT32_MAX) fail("SLP file too large");
+            put_i32le(entry + 4 * h, int32_t(row_start));
+            block.rows_done = j;  // the tables' entries for row j are made
+            encode_row(pixel_row, mask_row, w, outline, block.commands);
+            block.commands_done = block.commands.size();
+        }
+        if (block.end() > INT32_MAX) fail("SLP file too large");
+        block.write();
+        block_start = block.end();
+    }
+    host::close_file(out.file);
+    if (!settings.silent) print_text(console(), FINISHED, end_line);
+}
+
+}  // namespace pixform

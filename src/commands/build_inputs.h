@@ -1,0 +1,47 @@
+// The first phase of /B: the output file and the list of input bitmaps,
+// from plain names, "@" list files and wildcard patterns.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "front/settings.h"
+#include "host/host.h"
+
+namespace pixform {
+
+// Largest frame number that /E can address.
+constexpr size_t MAX_IMAGES = 32767;
+
+struct ImageEntry {
+    std::string name;  // as the bitmap was opened
+    float width = 0;
+    float height = 0;  // the magnitude of the bitmap's height
+    bool top_down = false;  // the bitmap's height was negative: top row stored first
+    float center_x = 0;
+    float center_y = 0;
+};
+
+using ImageList = std::vector<ImageEntry>;
+
+struct BuildOutput {
+    std::string name;  // completed: extension, out_dir in front
+    host::File file;   // open for writing, length 0
+};
+
+// (folder part up to the last "\", "/" or ":", file part).
+std::pair<std::string, std::string> split_folder(const std::string& path);
+
+// Width and height at offsets 18 and 22; 0 where the file has no such bytes.
+std::pair<int32_t, int32_t> probe_bitmap_size(const std::string& path);
+
+// A file that is missing or has length 0 is not found.
+bool file_found(const std::string& path);
+
+// Prints "<name> not found!" (whatever `silent` says) and ends the program.
+[[noreturn]] void refuse_not_found(const std::string& name);
+
+BuildOutput collect_inputs(ArgumentList& arguments, const Settings& settings, ImageList& images);
+
+}  // namespace pixform

@@ -1,0 +1,19 @@
+// /B: the three phases in order.
+#include "commands/build_slp.h"
+
+#include "commands/build_bodies.h"
+#include "commands/build_inputs.h"
+#include "commands/build_table.h"
+
+namespace pixform {
+
+void build_slp(ArgumentList& arguments, const Settings& settings)
+{
+    ImageList images;
+    BuildOutput out = collect_inputs(arguments, settings, images);
+    read_centres(images);
+    write_frame_table(out, images);
+    write_frame_bodies(out, images, settings);
+}
+
+}  // namespace pixform

@@ -1,0 +1,23 @@
+// Exports one frame of an open SLP file as its image bitmap (G), mask bitmap
+// (S) and centre file (C), or rejects it with "No Image number". Reads the
+// SLP bytes it is given; never opens or closes the SLP file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "front/settings.h"
+#include "slp/slp_layout.h"
+
+namespace pixform {
+
+constexpr int32_t CENTER_FLOOR = -2100000000;  // a centre at or below it marks no frame
+
+// "GTS.SL01.BMP" and friends: characters 4 to 8 of the short name, then the
+// frame number in hexadecimal, at least two digits.
+std::string frame_stem(const std::string& short_name, int16_t frame);
+
+void export_frame(const SlpFile& file, int16_t frame, const std::string& short_name,
+                  const Settings& settings);
+
+}  // namespace pixform

@@ -1,0 +1,87 @@
+// The host layer: the only code that talks to the operating system. It turns
+// the program's DOS names (drive letters, "\" folders, upper case) into host
+// paths, finds existing files and folders without regard to letter case, and
+// reads, creates and writes files. One implementation per host family.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/bytes.h"
+
+namespace pixform::host {
+
+// The command tail: on a host that splits the command line itself, the
+// arguments from the first one on, joined with one space each.
+std::string command_tail(int argc, char** argv);
+
+// Writes bytes to standard output unchanged (CR LF stays CR LF).
+void write_console(const char* data, size_t size);
+
+// An open file. Closing happens in close_file, or when the handle goes out
+// of scope (as the stack unwinds after a failure).
+class File {
+public:
+    File() = default;
+    explicit File(intptr_t handle) : handle_(handle) {}
+    File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    intptr_t handle() const { return handle_; }
+    bool is_open() const { return handle_ != -1; }
+    void release() { handle_ = -1; }
+
+private:
+    intptr_t handle_ = -1;
+};
+
+// What a look-up of an existing file found. A folder of the name that does
+// not exist is told apart from a missing file in an existing folder.
+enum class Presence { NO_FOLDER, MISSING, PRESENT };
+
+struct Probe {
+    Presence presence = Presence::MISSING;
+    int64_t length = 0;  // bytes, when PRESENT
+};
+
+// Looks the name up; creates and deletes nothing.
+Probe probe_file(const std::string& name);
+
+// The whole file. A file that cannot be opened or read is a failure.
+Bytes read_file(const std::string& name);
+
+// Up to max_bytes from the start of the file; empty when the file is missing.
+Bytes read_file_prefix(const std::string& name, size_t max_bytes);
+
+// Creates the file afresh at length 0, replacing the contents of a file whose
+// name matches without regard to case (that file keeps its name).
+File create_file(const std::string& name);
+
+// Opens the file for writing with its contents kept; creates it, empty, when
+// it does not exist.
+File open_output(const std::string& name);
+
+int64_t file_length(File& file);
+void write_at(File& file, int64_t offset, const uint8_t* data, size_t size);
+void close_file(File& file);
+
+// Writes what it can and reports nothing: for keeping what a step had made
+// while the stack unwinds after a failure.
+void write_at_quietly(File& file, int64_t offset, const uint8_t* data, size_t size) noexcept;
+
+// The regular files of a folder whose names match a pattern of "*" (any run,
+// also none) and "?" (one byte), letters compared without regard to case,
+// sorted by their upper-cased names (ties in byte order). A folder that does
+// not exist, or a folder name holding a wildcard, gives no names.
+std::vector<std::string> list_matching(const std::string& folder, const std::string& pattern);
+
+// Byte-level helpers shared with the listing, exposed for tests.
+bool wildcard_match(const std::string& pattern, const std::string& name);
+std::string ascii_upper(const std::string& text);
+
+}  // namespace pixform::host

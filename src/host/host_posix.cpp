@@ -1,0 +1,320 @@
+// The host layer on POSIX systems. DOS names become paths of the one file
+// tree: "\" and "/" both separate folders, "X:\" is the root and "X:" the
+// current folder, and each part of a name is matched against the folder's
+// entries without regard to letter case. Folder listings are read once and
+// kept for the run, so a job that creates many files in one folder lists it
+// once.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "host/failure.h"
+#include "host/host.h"
+
+namespace pixform::host {
+
+std::string command_tail(int argc, char** argv)
+{
+    std::string tail;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) tail += ' ';
+        tail += argv[i];
+    }
+    return tail;
+}
+
+void write_console(const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the console never fails the run
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+File::~File()
+{
+    if (handle_ != -1) ::close(int(handle_));
+}
+
+namespace {
+
+// One folder's entries: the exact names, and for each upper-cased name the
+// first entry in byte order that has it.
+struct FolderIndex {
+    bool readable = false;
+    std::set<std::string> exact;
+    std::map<std::string, std::string> by_upper;
+};
+
+std::map<std::string, std::unique_ptr<FolderIndex>>& folder_cache()
+{
+    static std::map<std::string, std::unique_ptr<FolderIndex>> cache;
+    return cache;
+}
+
+FolderIndex& index_folder(const std::string& path)
+{
+    auto& cache = folder_cache();
+    auto it = cache.find(path);
+    if (it != cache.end()) return *it->second;
+    auto index = std::make_unique<FolderIndex>();
+    if (DIR* dir = ::opendir(path.c_str())) {
+        index->readable = true;
+        while (dirent* entry = ::readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            index->exact.insert(name);
+        }
+        ::closedir(dir);
+        for (const std::string& name : index->exact)  // byte order
+            index->by_upper.emplace(ascii_upper(name), name);
+    }
+    return *cache.emplace(path, std::move(index)).first->second;
+}
+
+std::string join_path(const std::string& folder, const std::string& name)
+{
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+bool path_exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Finds the entry of a folder that stands for `name`: the exact name wins,
+// otherwise the first case-insensitive match. Empty when there is none.
+std::string match_entry(const std::string& folder, const std::string& name)
+{
+    FolderIndex& index = index_folder(folder.empty() ? "." : folder);
+    if (!index.readable) return path_exists(join_path(folder, name)) ? name : std::string();
+    if (index.exact.count(name)) return name;
+    auto it = index.by_upper.find(ascii_upper(name));
+    return it == index.by_upper.end() ? std::string() : it->second;
+}
+
+struct Resolved {
+    bool folder_found = false;  // every folder part exists
+    bool exists = false;        // the last part exists too
+    std::string path;           // host path, with the entry's own case where found
+    std::string folder;         // host path of the folder holding the last part
+    std::string last;           // last part as it stands (on disk, or as given)
+};
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+Resolved resolve(const std::string& name)
+{
+    Resolved r;
+    size_t pos = 0;
+    std::string folder;  // "" is the current folder
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        pos = 2;
+    if (pos < name.size() && is_separator(name[pos])) folder = "/";
+
+    std::vector<std::string> parts;
+    std::string part;
+    for (size_t i = pos; i < name.size(); ++i) {
+        if (is_separator(name[i])) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += name[i];
+        }
+    }
+    parts.push_back(part);  // the last part, possibly empty
+
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const std::string& p = parts[i];
+        if (p.empty() || p == ".") continue;
+        if (p == "..") {
+            folder = join_path(folder.empty() ? "." : folder, "..");
+            continue;
+        }
+        std::string found = match_entry(folder, p);
+        if (found.empty()) {
+            r.folder_found = false;
+            r.path = join_path(folder, p);
+            return r;
+        }
+        folder = join_path(folder, found);
+    }
+    r.folder_found = true;
+    r.folder = folder;
+    const std::string& last = parts.back();
+    std::string found;
+    if (!last.empty() && last != "." && last != "..")
+        found = match_entry(folder, last);
+    else if (!last.empty())
+        found = last;
+    r.exists = !found.empty();
+    r.last = r.exists ? found : last;
+    r.path = join_path(folder, r.last);
+    if (r.path.empty()) r.path = ".";
+    return r;
+}
+
+// Keeps the folder index true after this run created a file in it.
+void note_created(const Resolved& r)
+{
+    if (r.exists) return;
+    FolderIndex& index = index_folder(r.folder.empty() ? "." : r.folder);
+    if (!index.readable) return;
+    index.exact.insert(r.last);
+    index.by_upper.emplace(ascii_upper(r.last), r.last);
+}
+
+int open_checked(const std::string& path, int flags)
+{
+    for (;;) {
+        int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EINTR) fail("cannot open file");
+    }
+}
+
+File open_for_writing(const std::string& name, int flags)
+{
+    Resolved r = resolve(name);
+    if (!r.folder_found) fail("folder not found");
+    File file(open_checked(r.path, flags));
+    note_created(r);
+    return file;
+}
+
+void read_exact(int fd, uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::read(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail("read error");
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+}  // namespace
+
+Probe probe_file(const std::string& name)
+{
+    Probe probe;
+    Resolved r = resolve(name);
+    if (!r.folder_found) {
+        probe.presence = Presence::NO_FOLDER;
+        return probe;
+    }
+    struct stat st;
+    if (!r.exists || ::stat(r.path.c_str(), &st) != 0) return probe;
+    probe.presence = Presence::PRESENT;
+    probe.length = int64_t(st.st_size);
+    return probe;
+}
+
+Bytes read_file(const std::string& name)
+{
+    Resolved r = resolve(name);
+    if (!r.folder_found || !r.exists) fail("file not found");
+    File file(open_checked(r.path, O_RDONLY));
+    struct stat st;
+    if (::fstat(int(file.handle()), &st) != 0 || !S_ISREG(st.st_mode)) fail("not a file");
+    Bytes bytes(size_t(st.st_size));
+    read_exact(int(file.handle()), bytes.data(), bytes.size());
+    return bytes;
+}
+
+Bytes read_file_prefix(const std::string& name, size_t max_bytes)
+{
+    Resolved r = resolve(name);
+    if (!r.folder_found || !r.exists) return Bytes();
+    File file(open_checked(r.path, O_RDONLY));
+    Bytes bytes(max_bytes);
+    size_t got = 0;
+    while (got < max_bytes) {
+        ssize_t n = ::read(int(file.handle()), bytes.data() + got, max_bytes - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail("read error");
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+File create_file(const std::string& name) { return open_for_writing(name, O_WRONLY | O_CREAT | O_TRUNC); }
+
+File open_output(const std::string& name) { return open_for_writing(name, O_RDWR | O_CREAT); }
+
+int64_t file_length(File& file)
+{
+    struct stat st;
+    if (::fstat(int(file.handle()), &st) != 0) fail("cannot query file length");
+    return int64_t(st.st_size);
+}
+
+void write_at(File& file, int64_t offset, const uint8_t* data, size_t size)
+{
+    if (offset < 0) fail("negative file offset");
+    while (size > 0) {
+        ssize_t n = ::pwrite(int(file.handle()), data, size, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail("write error");
+        data += n;
+        size -= size_t(n);
+        offset += n;
+    }
+}
+
+void write_at_quietly(File& file, int64_t offset, const uint8_t* data, size_t size) noexcept
+{
+    while (size > 0 && offset >= 0) {
+        ssize_t n = ::pwrite(int(file.handle()), data, size, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= size_t(n);
+        offset += n;
+    }
+}
+
+void close_file(File& file)
+{
+    if (!file.is_open()) return;
+    int fd = int(file.handle());
+    file.release();
+    if (::close(fd) != 0) fail("close error");
+}
+
+std::vector<std::string> list_matching(const std::string& folder, const std::string& pattern)
+{
+    std::vector<std::string> names;
+    if (folder.find_first_of("*?") != std::string::npos) return names;
+    Resolved r = resolve(folder + "X");  // the folder part, resolved like any name's
+    if (!r.folder_found) return names;
+    FolderIndex& index = index_folder(r.folder.empty() ? "." : r.folder);
+    for (const std::string& name : index.exact) {
+        if (!wildcard_match(pattern, name)) continue;
+        struct stat st;
+        if (::stat(join_path(r.folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.push_back(name);
+    }
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return ascii_upper(a) < ascii_upper(b);  // equal upper names keep byte order
+    });
+    return names;
+}
+
+}  // namespace pixform::host

@@ -1,0 +1,26 @@
+// Turns one row's draw commands into a pixel row and a mask row. Reads the
+// SLP file's bytes by offset; opens no file, prints nothing, keeps no state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "slp/slp_layout.h"
+
+namespace pixform {
+
+constexpr uint8_t MASK_TRANSPARENT = 0;
+constexpr uint8_t MASK_OPAQUE = 255;
+constexpr uint8_t MASK_SHADOW = 120;
+constexpr uint8_t MASK_PLAYER_BASE = 16;
+
+// Longest row the decoder produces; a longer one fails the run, so the work
+// per row stays bounded whatever a damaged file describes.
+constexpr size_t MAX_ROW_BYTES = 32767;
+
+// Decodes one row into `pixels` and `mask`, each with room for MAX_ROW_BYTES,
+// and returns the row's length in bytes.
+size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outline, int32_t width,
+                  int player, uint8_t* pixels, uint8_t* mask);
+
+}  // namespace pixform

@@ -1,0 +1,91 @@
+// The outline scan and the greedy run encoder.
+#include "slp/encode_row.h"
+
+#include "host/failure.h"
+#include "slp/decode_row.h"
+
+namespace pixform {
+
+namespace {
+
+constexpr int32_t MAX_SKIP = 4095;   // largest count a LargeSkip holds
+constexpr int32_t MAX_SMALL_SKIP = 63;
+constexpr int32_t MAX_SHORT_RUN = 14;  // largest count written in the high nibble
+constexpr int32_t MAX_CHUNK = 255;
+
+constexpr uint8_t FILL = 0x07, PLAYER_FILL = 0x0A, SHADOW_RUN = 0x0B;
+
+bool is_player(uint8_t m) { return m >= MASK_PLAYER_BASE && m <= MASK_PLAYER_BASE + 9; }
+
+// Mask bytes of no class travel with the transparent gap around them, so
+// every later pixel keeps its place.
+bool is_gap(uint8_t m) { return m != MASK_OPAQUE && m != MASK_SHADOW && !is_player(m); }
+
+// A Fill, ShadowRun or PlayerFill of n pixels; `operand` < 0 means none.
+void emit_run(Bytes& out, uint8_t command, int32_t n, int operand)
+{
+    if (n <= MAX_SHORT_RUN) {
+        out.push_back(uint8_t(n * 16 + command));
+        if (operand >= 0) out.push_back(uint8_t(operand));
+        return;
+    }
+    while (n > 0) {
+        int32_t chunk = n > MAX_CHUNK ? MAX_CHUNK : n;
+        out.push_back(command);
+        out.push_back(uint8_t(chunk));
+        if (operand >= 0) out.push_back(uint8_t(operand));
+        n -= chunk;
+    }
+}
+
+void emit_skip(Bytes& out, int32_t n)
+{
+    if (n > MAX_SKIP) fail("transparent gap too long to encode");
+    if (n <= MAX_SMALL_SKIP) {
+        out.push_back(uint8_t(n * 4 + 1));
+    } else {
+        out.push_back(uint8_t((n / 256) * 16 + 3));
+        out.push_back(uint8_t(n % 256));
+    }
+}
+
+}  // namespace
+
+OutlineEntry scan_outline(const uint8_t* mask, int32_t width)
+{
+    int32_t first = 0;
+    while (first < width && mask[first] == MASK_TRANSPARENT) ++first;
+    if (first == width) return OutlineEntry{EMPTY_ROW, EMPTY_ROW};
+    int32_t last = width - 1;
+    while (mask[last] == MASK_TRANSPARENT) --last;
+    return OutlineEntry{int16_t(first), int16_t(width - 1 - last)};
+}
+
+void encode_row(const uint8_t* pixels, const uint8_t* mask, int32_t width, OutlineEntry outline,
+                Bytes& out)
+{
+    if (outline.right_padding < 0 || outline.left_padding < 0) return;
+    const int32_t end = width - outline.right_padding;  // one past the visible span
+    int32_t k = outline.left_padding;
+    while (k < end) {
+        const uint8_t m = mask[k];
+        int32_t n = 1;
+        if (m == MASK_OPAQUE) {
+            while (k + n < end && mask[k + n] == MASK_OPAQUE && pixels[k + n] == pixels[k]) ++n;
+            emit_run(out, FILL, n, pixels[k]);
+        } else if (m == MASK_SHADOW) {
+            while (k + n < end && mask[k + n] == MASK_SHADOW) ++n;
+            emit_run(out, SHADOW_RUN, n, -1);
+        } else if (is_player(m)) {
+            while (k + n < end && mask[k + n] == m) ++n;
+            emit_run(out, PLAYER_FILL, n, m - MASK_PLAYER_BASE);
+        } else {
+            while (k + n < end && is_gap(mask[k + n])) ++n;
+            emit_skip(out, n);
+        }
+        k += n;
+    }
+    out.push_back(END_OF_ROW);
+}
+
+}  // namespace pixform

@@ -1,0 +1,49 @@
+// Shared test helpers: hex text to bytes, scratch folders, file access and
+// running the built pixform binary in a folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pixform::test {
+
+using ByteString = std::vector<uint8_t>;
+
+// "01 80 0F" (blanks anywhere) to bytes.
+ByteString hex(const std::string& text);
+std::string to_hex(const ByteString& bytes);
+std::string as_string(const ByteString& bytes);
+ByteString as_bytes(const std::string& text);
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // Regular files and folders below, relative paths, sorted.
+    std::vector<std::string> listing() const;
+
+private:
+    std::string path_;
+};
+
+void write_file(const std::string& path, const ByteString& bytes);
+void write_file(const std::string& path, const std::string& bytes);
+ByteString read_file(const std::string& path);
+bool exists(const std::string& path);
+void make_dir(const std::string& path);
+
+struct RunResult {
+    std::string out;  // standard output, bytes as written
+    int status = -1;  // exit status, -1 when the process did not exit normally
+};
+
+// Runs the built binary with the given arguments in `folder`.
+RunResult run_pixform(const std::string& folder, const std::vector<std::string>& args);
+
+}  // namespace pixform::test
