@@ -50,7 +50,7 @@ std::array<uint8_t, BMP_HEADER_SIZE> make_template()
 {
     std::array<uint8_t, BMP_HEADER_SIZE> t{};
     uint8_t* h = t.data();
-    h[0] = 'B';                      // +0 signature "BM"
+    h[0] = 'B';  // +0 signature "BM"
     h[1] = 'M';
     put_u32le(h + 2, 1082);          // +2 file size of a 1 x 1 image
     put_u16le(h + 6, 0);             // +6 reserved

@@ -23,16 +23,15 @@ constexpr int64_t MAX_FRAME_SIDE = 32767;
 
 struct FrameBlock {
     host::File& file;
-    int64_t start;   // B, where the block begins
+    int64_t start;  // B, where the block begins
     int64_t height;
-    Bytes tables;    // outline table, then command-offset table
-    Bytes commands;  // the rows' command bytes
-    int64_t rows_done = 0;       // rows whose table entries are made
-    size_t commands_done = 0;    // command bytes of whole rows
+    Bytes tables;              // outline table, then command-offset table
+    Bytes commands;            // the rows' command bytes
+    int64_t rows_done = 0;     // rows whose table entries are made
+    size_t commands_done = 0;  // command bytes of whole rows
     bool written = false;
 
-    FrameBlock(host::File& f, int64_t b, int64_t h)
-        : file(f), start(b), height(h), tables(size_t(8 * h), 0)
+    FrameBlock(host::File& f, int64_t b, int64_t h) : file(f), start(b), height(h), tables(size_t(8 * h), 0)
     {
     }
     FrameBlock(const FrameBlock&) = delete;

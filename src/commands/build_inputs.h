@@ -17,7 +17,7 @@ constexpr size_t MAX_IMAGES = 32767;
 struct ImageEntry {
     std::string name;  // as the bitmap was opened
     float width = 0;
-    float height = 0;  // the magnitude of the bitmap's height
+    float height = 0;       // the magnitude of the bitmap's height
     bool top_down = false;  // the bitmap's height was negative: top row stored first
     float center_x = 0;
     float center_y = 0;

@@ -66,10 +66,10 @@ void write_frame_table(BuildOutput& out, const ImageList& images)
     PendingWrite table(out.file, 0);
     Bytes& b = table.bytes;
     b.reserve(size_t(SLP_HEADER_SIZE + FRAME_RECORD_SIZE * int64_t(images.size())));
-    b.insert(b.end(), SLP_VERSION, SLP_VERSION + 4);             // +0 version
-    append_i32le(b, int32_t(images.size()));                     // +4 frame_count
-    b.insert(b.end(), SLP_COMMENT, SLP_COMMENT + 18);            // +8 comment
-    b.insert(b.end(), 6, 0);                                     //    and its six 0 bytes
+    b.insert(b.end(), SLP_VERSION, SLP_VERSION + 4);   // +0 version
+    append_i32le(b, int32_t(images.size()));           // +4 frame_count
+    b.insert(b.end(), SLP_COMMENT, SLP_COMMENT + 18);  // +8 comment
+    b.insert(b.end(), 6, 0);                           //    and its six 0 bytes
     for (const ImageEntry& image : images) {
         b.insert(b.end(), 16, 0);  // +0 command table, +4 outline table, +8 palette, +12 properties
         append_i32le(b, round_to_int32(image.width));     // +16 width

@@ -19,7 +19,7 @@ namespace {
 
 const char* const NO_IMAGE_NUMBER = "No Image number";
 
-constexpr int32_t MAX_FRAME_SIDE = 32767;   // widths and heights that rows and paddings can carry
+constexpr int32_t MAX_FRAME_SIDE = 32767;     // widths and heights that rows and paddings can carry
 constexpr size_t FLUSH_AT = size_t(1) << 20;  // bytes gathered before a write
 
 // One bitmap being written: its file and the bytes not yet written. A
@@ -101,8 +101,7 @@ std::string frame_stem(const std::string& short_name, int16_t frame)
     return stem + hex_text(uint16_t(frame));
 }
 
-void export_frame(const SlpFile& file, int16_t frame, const std::string& short_name,
-                  const Settings& settings)
+void export_frame(const SlpFile& file, int16_t frame, const std::string& short_name, const Settings& settings)
 {
     const FrameRecord record = read_frame_record(file, frame);
     if (record.center_x <= CENTER_FLOOR || record.center_y <= CENTER_FLOOR) {
@@ -127,8 +126,8 @@ void export_frame(const SlpFile& file, int16_t frame, const std::string& short_n
     for (int64_t r = int64_t(record.height) - 1; r >= 0; --r) {
         const OutlineEntry outline = read_outline_entry(file, record, r);
         const int32_t command_offset = read_command_offset(file, record, r);
-        size_t length = decode_row(file, command_offset, outline, record.width, settings.player,
-                                   image.tail(), mask.tail());
+        size_t length = decode_row(file, command_offset, outline, record.width, settings.player, image.tail(),
+                                   mask.tail());
         while (length % 4 != 0) {
             image.tail()[length] = 0;
             mask.tail()[length] = 0;

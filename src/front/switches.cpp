@@ -59,7 +59,8 @@ void close_up_arguments(ArgumentList& arguments, int16_t argument_count)
         bool rest = false;
         for (int j = i; j <= argument_count && !rest; ++j) rest = !arguments.slot[size_t(j)].empty();
         if (!rest) return;
-        for (int j = i; j <= argument_count; ++j) arguments.slot[size_t(j)] = std::move(arguments.slot[size_t(j + 1)]);
+        for (int j = i; j <= argument_count; ++j)
+            arguments.slot[size_t(j)] = std::move(arguments.slot[size_t(j + 1)]);
         arguments.slot[size_t(argument_count) + 1].clear();
     }
 }

@@ -14,8 +14,7 @@ inline uint16_t get_u16le(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)
 inline int16_t get_i16le(const uint8_t* p) { return int16_t(get_u16le(p)); }
 inline uint32_t get_u32le(const uint8_t* p)
 {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-           (uint32_t(p[3]) << 24);
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 inline int32_t get_i32le(const uint8_t* p) { return int32_t(get_u32le(p)); }
 

@@ -24,8 +24,7 @@ bool wildcard_match(const std::string& pattern, const std::string& name)
             star = p++;
             star_n = n;
         } else if (p < pattern.size() &&
-                   (pattern[p] == '?' ||
-                    upper_byte(uint8_t(pattern[p])) == upper_byte(uint8_t(name[n])))) {
+                   (pattern[p] == '?' || upper_byte(uint8_t(pattern[p])) == upper_byte(uint8_t(name[n])))) {
             ++p;
             ++n;
         } else if (star != std::string::npos) {

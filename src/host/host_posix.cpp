@@ -308,8 +308,7 @@ std::vector<std::string> list_matching(const std::string& folder, const std::str
     for (const std::string& name : index.exact) {
         if (!wildcard_match(pattern, name)) continue;
         struct stat st;
-        if (::stat(join_path(r.folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            names.push_back(name);
+        if (::stat(join_path(r.folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
     }
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return ascii_upper(a) < ascii_upper(b);  // equal upper names keep byte order

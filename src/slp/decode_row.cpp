@@ -46,7 +46,7 @@ size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outl
         // high nibble, or in the next byte when the high nibble is 0.
         auto nibble_count = [&]() -> size_t { return high != 0 ? high : slp_get8(file, p++); };
         switch (b & 0x0F) {
-        case 0x2:  // LargeCopy
+        case 0x2:    // LargeCopy
         case 0x3: {  // LargeSkip
             size_t count = high * 256 + slp_get8(file, p++);
             if ((b & 0x0F) == 0x3) {

@@ -8,7 +8,7 @@ namespace pixform {
 
 namespace {
 
-constexpr int32_t MAX_SKIP = 4095;   // largest count a LargeSkip holds
+constexpr int32_t MAX_SKIP = 4095;  // largest count a LargeSkip holds
 constexpr int32_t MAX_SMALL_SKIP = 63;
 constexpr int32_t MAX_SHORT_RUN = 14;  // largest count written in the high nibble
 constexpr int32_t MAX_CHUNK = 255;
@@ -61,8 +61,7 @@ OutlineEntry scan_outline(const uint8_t* mask, int32_t width)
     return OutlineEntry{int16_t(first), int16_t(width - 1 - last)};
 }
 
-void encode_row(const uint8_t* pixels, const uint8_t* mask, int32_t width, OutlineEntry outline,
-                Bytes& out)
+void encode_row(const uint8_t* pixels, const uint8_t* mask, int32_t width, OutlineEntry outline, Bytes& out)
 {
     if (outline.right_padding < 0 || outline.left_padding < 0) return;
     const int32_t end = width - outline.right_padding;  // one past the visible span

@@ -16,7 +16,6 @@ OutlineEntry scan_outline(const uint8_t* mask, int32_t width);
 
 // Appends the row's command bytes, EndOfRow last, to `out`. An EMPTY_ROW
 // appends nothing. A transparent gap of 4096 pixels or more fails the run.
-void encode_row(const uint8_t* pixels, const uint8_t* mask, int32_t width, OutlineEntry outline,
-                Bytes& out);
+void encode_row(const uint8_t* pixels, const uint8_t* mask, int32_t width, OutlineEntry outline, Bytes& out);
 
 }  // namespace pixform

@@ -3,16 +3,16 @@
 // memory. Bytes at or beyond the end read as 0; a negative offset fails.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 #include "host/bytes.h"
 
 namespace pixform {
 
-constexpr int64_t SLP_HEADER_SIZE = 32;       // fixed by the file format
-constexpr int64_t FRAME_RECORD_SIZE = 32;     // fixed by the file format
-constexpr int16_t EMPTY_ROW = -32768;         // both paddings of a row with no visible pixel
+constexpr int64_t SLP_HEADER_SIZE = 32;    // fixed by the file format
+constexpr int64_t FRAME_RECORD_SIZE = 32;  // fixed by the file format
+constexpr int16_t EMPTY_ROW = -32768;      // both paddings of a row with no visible pixel
 constexpr const char* SLP_VERSION = "2.0N";
 constexpr const char* SLP_COMMENT = "RGE RLE shape file";  // then six bytes of 0
 

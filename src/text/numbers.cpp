@@ -39,8 +39,7 @@ double parse_based(const std::string& t, size_t i)
         value = value * uint64_t(base) + uint64_t(digit_value(t[i]));
         if (value > 0xFFFFFFFFu) fail("overflow");
     }
-    double result = value <= 0xFFFF ? double(int16_t(uint16_t(value)))
-                                    : double(int32_t(uint32_t(value)));
+    double result = value <= 0xFFFF ? double(int16_t(uint16_t(value))) : double(int32_t(uint32_t(value)));
     return negative ? -result : result;
 }
 

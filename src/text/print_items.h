@@ -19,10 +19,10 @@ constexpr ItemSeparator zone = ItemSeparator::zone;
 constexpr ItemSeparator end_line = ItemSeparator::end_line;
 
 struct Channel {
-    bool console = false;  // the console has a line width, a text file none
+    bool console = false;    // the console has a line width, a text file none
     bool to_stdout = false;  // the process's console: bytes go to the host
-    int64_t column = 0;    // bytes from 0x20 up since the last line end
-    std::string bytes;     // written and not yet handed on
+    int64_t column = 0;      // bytes from 0x20 up since the last line end
+    std::string bytes;       // written and not yet handed on
 };
 
 void print_text(Channel& channel, const std::string& text, ItemSeparator separator);
