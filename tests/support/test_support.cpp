@@ -129,6 +129,13 @@ void make_dir(const std::string& path)
 
 RunResult run_pixform(const std::string& folder, const std::vector<std::string>& args)
 {
+    std::vector<std::string> argv{PIXFORM_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_command(folder, argv);
+}
+
+RunResult run_command(const std::string& folder, const std::vector<std::string>& args)
+{
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
@@ -139,12 +146,10 @@ RunResult run_pixform(const std::string& folder, const std::vector<std::string>&
         close(fds[1]);
         if (chdir(folder.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
-        std::string binary = PIXFORM_BINARY;
-        argv.push_back(binary.data());
         std::vector<std::string> copies(args);
         for (std::string& a : copies) argv.push_back(a.data());
         argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
+        execv(copies[0].c_str(), argv.data());
         _exit(127);
     }
     close(fds[1]);

@@ -46,4 +46,7 @@ struct RunResult {
 // Runs the built binary with the given arguments in `folder`.
 RunResult run_pixform(const std::string& folder, const std::vector<std::string>& args);
 
+// Runs any program (argv[0] is its path) in `folder`; stdout is captured.
+RunResult run_command(const std::string& folder, const std::vector<std::string>& argv);
+
 }  // namespace pixform::test
