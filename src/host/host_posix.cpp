@@ -6,6 +6,7 @@
 // once.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,10 @@ std::string command_tail(int argc, char** argv)
 
 void write_console(const char* data, size_t size)
 {
+    // A reader that went away must not end the run by signal: the console
+    // never fails the run.
+    static const bool pipe_signal_ignored = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    (void)pipe_signal_ignored;
     while (size > 0) {
         ssize_t n = ::write(STDOUT_FILENO, data, size);
         if (n < 0 && errno == EINTR) continue;
