@@ -127,9 +127,16 @@ void make_dir(const std::string& path)
     if (mkdir(path.c_str(), 0777) != 0) throw std::runtime_error("mkdir failed: " + path);
 }
 
+// PIXFORM_TEST_BINARY names another build of the program (a Windows .exe,
+// say) and PIXFORM_TEST_RUNNER a program that starts it ("wine"), so the same
+// end-to-end tests check that build. Both unset: the binary built here.
 RunResult run_pixform(const std::string& folder, const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv{PIXFORM_BINARY};
+    const char* runner = std::getenv("PIXFORM_TEST_RUNNER");
+    const char* binary = std::getenv("PIXFORM_TEST_BINARY");
+    std::vector<std::string> argv;
+    if (runner && *runner) argv.push_back(runner);
+    argv.push_back(binary && *binary ? binary : PIXFORM_BINARY);
     argv.insert(argv.end(), args.begin(), args.end());
     return run_command(folder, argv);
 }
@@ -149,7 +156,7 @@ RunResult run_command(const std::string& folder, const std::vector<std::string>&
         std::vector<std::string> copies(args);
         for (std::string& a : copies) argv.push_back(a.data());
         argv.push_back(nullptr);
-        execv(copies[0].c_str(), argv.data());
+        execvp(copies[0].c_str(), argv.data());  // a name without a folder is looked up on PATH
         _exit(127);
     }
     close(fds[1]);
