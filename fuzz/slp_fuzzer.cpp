@@ -1,0 +1,60 @@
+// Fuzz target: SLP file bytes. Every frame is exported as /X would export it,
+// but into memory: the frame records, outline entries, command offsets and
+// row decoder of the library are driven directly, so no file is written.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host/failure.h"
+#include "slp/decode_row.h"
+#include "slp/slp_layout.h"
+
+namespace {
+
+constexpr int32_t MAX_FRAME_NUMBER = 32767;
+constexpr int32_t MAX_SIDE = 32767;
+constexpr int64_t MAX_FRAME_PIXELS = 1000000;  // the harness's own cap, so runs stay fast
+constexpr int64_t MAX_RUN_WORK = 100000;       // row bytes decoded per input (rows count 1 more), all frames
+constexpr int32_t CENTER_FLOOR = -2100000000;
+
+void export_to_memory(const pixform::SlpFile& file, int player)
+{
+    std::vector<uint8_t> pixels(pixform::MAX_ROW_BYTES + 4), mask(pixform::MAX_ROW_BYTES + 4);
+    const int32_t count = pixform::read_frame_count(file);
+    const int32_t last = count > MAX_FRAME_NUMBER ? MAX_FRAME_NUMBER : count;
+    int64_t work_left = MAX_RUN_WORK;
+    for (int32_t n = 1; n <= last && work_left > 0; ++n) {
+        // Records at or past the end read as all 0: frames of no rows, alike.
+        if (int64_t(n) * pixform::FRAME_RECORD_SIZE >= file.size) break;
+        const pixform::FrameRecord record = pixform::read_frame_record(file, n);
+        if (record.center_x <= CENTER_FLOOR || record.center_y <= CENTER_FLOOR) continue;
+        if (record.width < 0 || record.width > MAX_SIDE || record.height < 0 || record.height > MAX_SIDE)
+            pixform::fail("frame size outside 0 to 32767");
+        if (int64_t(record.width) * record.height > MAX_FRAME_PIXELS) continue;
+        for (int64_t r = int64_t(record.height) - 1; r >= 0 && work_left > 0; --r) {
+            const pixform::OutlineEntry outline = pixform::read_outline_entry(file, record, r);
+            const int32_t offset = pixform::read_command_offset(file, record, r);
+            const size_t length =
+                pixform::decode_row(file, offset, outline, record.width, player, pixels.data(), mask.data());
+            if (length > pixform::MAX_ROW_BYTES) std::abort();
+            work_left -= int64_t(length) + 1;
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The version bytes are never read by the program; the first one picks
+    // the player number so every player's colour limit is reached.
+    const int player = size > 0 ? data[0] % 9 : 1;
+    const pixform::SlpFile file{data, int64_t(size)};
+    try {
+        export_to_memory(file, player);
+    } catch (const pixform::Failure&) {
+    } catch (const pixform::ProgramEnd&) {
+    }
+    return 0;
+}
