@@ -1,0 +1,567 @@
+// The built program on small SLP files written here field by field: /X, /Ex
+// and /L, their console lines, the names and bytes of every file written,
+// and the folder before and after each run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace pixform {
+namespace {
+
+using test::ByteString;
+using test::hex;
+using test::run_pixform;
+using test::ScratchDir;
+using test::to_hex;
+
+// Building input files, one field per call.
+
+void put(ByteString& f, const std::string& hex_text)
+{
+    const ByteString b = hex(hex_text);
+    f.insert(f.end(), b.begin(), b.end());
+}
+
+void text(ByteString& f, const std::string& s) { f.insert(f.end(), s.begin(), s.end()); }
+
+void i16(ByteString& f, int16_t v)
+{
+    f.push_back(uint8_t(v));
+    f.push_back(uint8_t(uint16_t(v) >> 8));
+}
+
+void i32(ByteString& f, int32_t v)
+{
+    for (int shift = 0; shift < 32; shift += 8) f.push_back(uint8_t(uint32_t(v) >> shift));
+}
+
+void slp_header(ByteString& f, int32_t frame_count)
+{
+    text(f, "2.0N");                // +0 version
+    i32(f, frame_count);            // +4 frame_count
+    text(f, "RGE RLE shape file");  // +8 comment
+    put(f, "00 00 00 00 00 00");    // +26 comment's six bytes of 0
+}
+
+// A record with no rows, only its centre.
+void centre_only_record(ByteString& f, int32_t center_x, int32_t center_y)
+{
+    i32(f, 0);         // +0 command_table_offset
+    i32(f, 0);         // +4 outline_table_offset
+    i32(f, 0);         // +8 palette_offset
+    i32(f, 0);         // +12 properties
+    i32(f, 0);         // +16 width
+    i32(f, 0);         // +20 height
+    i32(f, center_x);  // +24 center_x
+    i32(f, center_y);  // +28 center_y
+}
+
+// The 5 x 3 frame, every pixel placed so that a flip or a swapped row shows:
+//   row 0 (top)     20 21 22 23 24          all opaque
+//   row 1           .  sh sh p3 .           shadow, shadow, player colour 3
+//   row 2 (bottom)  40 40 .  p2 .           opaque, opaque, gap, player colour 2
+void five_by_three_record(ByteString& f, int32_t block)
+{
+    i32(f, block + 12);  // +0 command_table_offset, behind the 3 outline entries
+    i32(f, block);       // +4 outline_table_offset
+    i32(f, 0);           // +8 palette_offset
+    i32(f, 0);           // +12 properties
+    i32(f, 5);           // +16 width
+    i32(f, 3);           // +20 height
+    i32(f, 2);           // +24 center_x
+    i32(f, -1);          // +28 center_y
+}
+
+void five_by_three_block(ByteString& f)
+{
+    const int32_t block = int32_t(f.size());
+    i16(f, 0);                       // row 0 left_padding
+    i16(f, 0);                       // row 0 right_padding
+    i16(f, 1);                       // row 1 left_padding
+    i16(f, 1);                       // row 1 right_padding
+    i16(f, 0);                       // row 2 left_padding
+    i16(f, 1);                       // row 2 right_padding
+    i32(f, block + 24);              // row 0 commands, behind both tables
+    i32(f, block + 31);              // row 1 commands, behind row 0's 7 bytes
+    i32(f, block + 35);              // row 2 commands, behind row 1's 4 bytes
+    put(f, "14 20 21 22 23 24 0F");  // row 0: SmallCopy of 5, EndOfRow
+    put(f, "2B 16 03 0F");           // row 1: ShadowRun of 2, PlayerCopy of 1 (3), EndOfRow
+    put(f, "27 40 05 1A 02 0F");     // row 2: Fill of 2 (0x40), SmallSkip of 1, PlayerFill of 1 (2)
+}
+
+// One frame, the 5 x 3 one: header, record at 32, block at 64, 105 bytes.
+ByteString one_frame_file()
+{
+    ByteString f;
+    slp_header(f, 1);
+    five_by_three_record(f, 64);
+    five_by_three_block(f);
+    EXPECT_EQ(f.size(), 105u);
+    return f;
+}
+
+// Three frames: the 5 x 3 one, then two without rows; 169 bytes.
+ByteString three_frame_file()
+{
+    ByteString f;
+    slp_header(f, 3);
+    five_by_three_record(f, 128);
+    centre_only_record(f, -5, 7);
+    centre_only_record(f, 0, -32768);
+    five_by_three_block(f);
+    EXPECT_EQ(f.size(), 169u);
+    return f;
+}
+
+// Expected output.
+
+// The palette in the format's own notation, red first.
+const char* const PALETTE =
+    "000000 000000 000000 000000 000000 000000 000000 000000 "   // 0-7
+    "000000 000000 A300FF C300FF E300FF FF00F3 FF00D2 FF00B2 "   // 8-15
+    "E3F7FF BBD7EB 93BBD7 739BC7 577BB3 3F5F9F 273F8F 17277B "   // 16-23
+    "070F67 000057 FFFFF3 FFFF77 FFFF4F FFFF27 FEFE00 C7C700 "   // 24-31
+    "FFEFEF FFBFBF FF8F8F FF5F5F FF2F2F E30B00 C71700 8F1F00 "   // 32-39
+    "6F0B07 530B00 ABAB00 939300 777700 5B5B00 3F3F00 232300 "   // 40-47
+    "FFFFC7 FFFF9F FFFF00 E3E300 DFCF0F C3A31B A37317 876727 "   // 48-55
+    "6B4B27 4F3723 0B0B00 F3FFF3 D3FFBF CFFF8F 9BFF5F 57FF2F "   // 56-63
+    "F3DBBB E7C373 CFA343 B78B2B A3734F 8B5B37 734727 5F331B "   // 64-71
+    "3F3723 23231F 00FF00 00E717 00D327 00BB37 00A743 008F47 "   // 72-79
+    "FFDBB3 FFC36F FB9F1F F78B17 F3770F EF6307 CF4300 9F3300 "   // 80-87
+    "872B00 6F2300 007B4B 006763 003753 00133F 00002B FFF7EB "   // 88-95
+    "AFCF93 9BB76F 8B9F4F 7F8B37 637B2F 4B6B2B 375F27 1B431B "   // 96-103
+    "133313 0B1B0B F7EBD7 EFDBC3 E7CFAF DFC39F D7B78F D3AB7F "   // 104-111
+    "FEFEFE EBEBEB DBDBDB C7C7C7 B3B3B3 8F8F8F 6B6B6B 474747 "   // 112-119
+    "373737 232323 BB8F63 4E3723 2F2F23 FFFBF7 EBE3DB DBCFC3 "   // 120-127
+    "EBFFEF 9FE7BB 5FD39F 2BBF93 00AB93 00837B 006F6B 004F4F "   // 128-135
+    "003F43 002327 C7B7AF B7A397 A38F83 937B6F 7F675F 6F574F "   // 136-143
+    "6B4F47 674B3F 63473B 5F4337 5B3F2F 573B2B 533B27 FF0101 "   // 144-151
+    "AB1F00 732300 631700 430700 330000 230000 F3F3FF DBDBF3 "   // 152-159
+    "C7C7E7 B3B7DF 9FA7D3 8F97CB 7F83B7 7377A7 636797 575787 "   // 160-167
+    "4B4B77 333363 1F1F53 0F0F3F 07072F 00001F FFEBD7 FFCB8F "   // 168-175
+    "FFB74B FFB32B EB4F00 B73B00 CBE7BB 274F1F 0F270F A3A3A3 "   // 176-183
+    "7F7F7F 5B5B5B 0F0F0F 010101 FFEFDB F7DFC7 EFCFB3 E7BBA3 "   // 184-191
+    "DFAB93 D79783 CF8773 C77363 BF6357 AB473F 972F27 831B17 "   // 192-199
+    "5F0000 FBF7F3 F7E7D7 EFCFA3 EBC78B E7BF5F 8B5F0B 774B00 "   // 200-207
+    "FF00F7 FF00E3 FF00D3 FF00C3 FF00B3 FF00A3 FF0093 FF0083 "   // 208-215
+    "FF0073 FF005F FF004F FF003F FF002F FF001F FF000F FF0000 "   // 216-223
+    "FBFBFB F7F3EB F7EFE3 F3EBD7 F3E7CF F3E3C3 F3DBB7 F7D7AF "   // 224-231
+    "F7CFA3 FBC797 FFBF8F E3AB7F CB976F AF835F 976F4F 7F5F43 "   // 232-239
+    "A78323 009787 005F5F 002F33 020202 FDFDFD 000000 000000 "   // 240-247
+    "000000 000000 000000 000000 000000 000000 000000 FFFFFF ";  // 248-255
+
+ByteString le32(int64_t v)
+{
+    ByteString b;
+    i32(b, int32_t(v));
+    return b;
+}
+
+// A bitmap as the program must write it: header with the four frame fields,
+// the palette as blue, green, red, 0, then the stored rows.
+ByteString bitmap(int32_t width, int32_t height, const std::string& rows_hex)
+{
+    const ByteString rows = hex(rows_hex);
+    ByteString b = hex("42 4D");                        // +0 signature
+    put(b, to_hex(le32(1078 + int64_t(rows.size()))));  // +2 file size
+    put(b, "00 00 00 00 36 04 00 00 28 00 00 00");      // +6 reserved, +10 data offset, +14 header size
+    put(b, to_hex(le32(width)));                        // +18 width
+    put(b, to_hex(le32(height)));                       // +22 height
+    put(b, "01 00 08 00 00 00 00 00");                  // +26 planes, +28 bits, +30 no compression
+    put(b, to_hex(le32(int64_t(rows.size()))));         // +34 image size
+    put(b, "12 0B 00 00 12 0B 00 00 00 01 00 00 00 01 00 00");  // +38 resolutions, +46 colour counts
+    const std::string palette = PALETTE;
+    for (size_t i = 0; i + 6 <= palette.size(); i += 7) {
+        const std::string rgb = palette.substr(i, 6);
+        put(b, rgb.substr(4, 2) + rgb.substr(2, 2) + rgb.substr(0, 2) + "00");
+    }
+    EXPECT_EQ(b.size(), 1078u);
+    b.insert(b.end(), rows.begin(), rows.end());
+    return b;
+}
+
+// The 5 x 3 frame's stored rows, bottom row first, 8 bytes each.
+const char* const G_ROWS =
+    "40 40 00 12 00 00 00 00"   // row 2
+    "00 78 78 13 00 00 00 00"   // row 1
+    "20 21 22 23 24 00 00 00";  // row 0
+const char* const S_ROWS =
+    "FF FF 00 12 00 00 00 00"
+    "00 78 78 13 00 00 00 00"
+    "FF FF FF FF FF 00 00 00";
+const char* const CENTRE_2_MINUS_1 = "20 32 20 2C 2D 31 20 0D 0A";  // " 2 ,-1 " CR LF
+const char* const CENTRE_0_0 = "20 30 20 2C 20 30 20 0D 0A";        // " 0 , 0 " CR LF
+
+using Files = std::vector<std::pair<std::string, ByteString>>;
+
+Files five_by_three_files(const std::string& stem)
+{
+    return {{"C" + stem + ".TXT", hex(CENTRE_2_MINUS_1)},
+            {"G" + stem + ".BMP", bitmap(5, 3, G_ROWS)},
+            {"S" + stem + ".BMP", bitmap(5, 3, S_ROWS)}};
+}
+
+Files empty_frame_files(const std::string& stem, const std::string& centre_hex)
+{
+    return {{"C" + stem + ".TXT", hex(centre_hex)},
+            {"G" + stem + ".BMP", bitmap(0, 0, "")},
+            {"S" + stem + ".BMP", bitmap(0, 0, "")}};
+}
+
+Files operator+(Files a, const Files& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs the program in `dir` and checks the console, the exit status, the
+// folder's listing (what was there plus exactly the files named) and every
+// byte of those files.
+void expect_run(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& console,
+                const Files& written, const std::string& folder = "")
+{
+    const std::vector<std::string> before = dir.listing();
+    const test::RunResult r = run_pixform(dir.path(), args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console);
+    std::vector<std::string> after = before;
+    for (const auto& file : written) after.push_back(folder + file.first);
+    EXPECT_EQ(dir.listing(), sorted(after));
+    for (const auto& file : written) {
+        SCOPED_TRACE(folder + file.first);
+        if (!test::exists(dir / (folder + file.first))) continue;  // the listing check has failed
+        EXPECT_EQ(to_hex(test::read_file(dir / (folder + file.first))), to_hex(file.second));
+    }
+}
+
+const std::string FINISHED = "Finished Processing\r\n";
+const std::string UNEXPECTED = "Unexpected error, Sorry!\r\n";
+
+// /X and /Ex.
+
+TEST(Extract, FiveByThreeFrameBytes)
+{
+    ScratchDir dir;
+    test::write_file(dir / "SLP00123.SLP", one_frame_file());
+    expect_run(dir, {"/X", "SLP00123"}, "Processing 1 images from SLP00123.SLP\r\n" + FINISHED,
+               five_by_three_files("0012301"));
+}
+
+TEST(Extract, WidthFiveRowsMakeA1102ByteBitmap)
+{
+    ScratchDir dir;
+    test::write_file(dir / "SLP00123.SLP", one_frame_file());
+    ASSERT_EQ(run_pixform(dir.path(), {"/X", "SLP00123.SLP"}).status, 0);
+    const ByteString g = test::read_file(dir / "G0012301.BMP");
+    const ByteString s = test::read_file(dir / "S0012301.BMP");
+    ASSERT_EQ(g.size(), 1102u);
+    ASSERT_EQ(s.size(), 1102u);
+    const ByteString head =
+        hex("42 4D"          // +0 signature
+            "4E 04 00 00"    // +2 file size 1102
+            "00 00 00 00"    // +6 reserved
+            "36 04 00 00"    // +10 pixel data at 1078
+            "28 00 00 00"    // +14 information header size 40
+            "05 00 00 00"    // +18 width 5
+            "03 00 00 00"    // +22 height 3
+            "01 00 08 00"    // +26 one plane, +28 8 bits per pixel
+            "00 00 00 00"    // +30 no compression
+            "18 00 00 00"    // +34 image size 24: 3 rows of 8
+            "12 0B 00 00"    // +38 2834 pixels per metre
+            "12 0B 00 00"    // +42 2834 pixels per metre
+            "00 01 00 00"    // +46 256 colours
+            "00 01 00 00");  // +50 256 important
+    EXPECT_EQ(to_hex(ByteString(g.begin(), g.begin() + 54)), to_hex(head));
+    EXPECT_EQ(ByteString(g.begin(), g.begin() + 1078), ByteString(s.begin(), s.begin() + 1078));
+    // Spot entries of the palette: 0, the shadow class 120, 151 and 255.
+    EXPECT_EQ(to_hex(ByteString(g.begin() + 54, g.begin() + 58)), "00 00 00 00");
+    EXPECT_EQ(to_hex(ByteString(g.begin() + 534, g.begin() + 538)), "37 37 37 00");
+    EXPECT_EQ(to_hex(ByteString(g.begin() + 658, g.begin() + 662)), "01 01 FF 00");
+    EXPECT_EQ(to_hex(ByteString(g.begin() + 1074, g.begin() + 1078)), "FF FF FF 00");
+}
+
+TEST(Extract, PlayerNumberChangesTheImageNotTheMask)
+{
+    struct Case {
+        const char* player_switch;
+        const char* g_rows;
+    };
+    const Case cases[] = {
+        {"/P0", "40 40 00 02 00 00 00 00  00 78 78 03 00 00 00 00  20 21 22 23 24 00 00 00"},
+        {"/P", "40 40 00 12 00 00 00 00  00 78 78 13 00 00 00 00  20 21 22 23 24 00 00 00"},
+        {"/P8", "40 40 00 82 00 00 00 00  00 78 78 83 00 00 00 00  20 21 22 23 24 00 00 00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.player_switch);
+        ScratchDir dir;
+        test::write_file(dir / "SLP00123.SLP", one_frame_file());
+        expect_run(dir, {"/X", "SLP00123", c.player_switch},
+                   "Processing 1 images from SLP00123.SLP\r\n" + FINISHED,
+                   {{"C0012301.TXT", hex(CENTRE_2_MINUS_1)},
+                    {"G0012301.BMP", bitmap(5, 3, c.g_rows)},
+                    {"S0012301.BMP", bitmap(5, 3, S_ROWS)}});
+    }
+}
+
+TEST(Extract, NoControlFilesWritesOnlyTheImage)
+{
+    ScratchDir dir;
+    test::write_file(dir / "SLP00123.SLP", one_frame_file());
+    expect_run(dir, {"/N", "/X", "SLP00123"}, "Processing 1 images from SLP00123.SLP\r\n" + FINISHED,
+               {{"G0012301.BMP", bitmap(5, 3, G_ROWS)}});
+}
+
+// Characters 4 to 8 of the short name, then the frame number in hexadecimal
+// with at least two digits. Frames past the end read as all-zero records.
+TEST(Extract, OneFrameNamesAreHexadecimal)
+{
+    struct Case {
+        const char* command;
+        const char* console;
+        Files files;
+    };
+    const Case cases[] = {
+        {"/E1", "Processing image 1 of  1 from SLP00123.SLP\r\n", five_by_three_files("0012301")},
+        {"/E15", "Processing image 15 of  1 from SLP00123.SLP\r\n", empty_frame_files("001230F", CENTRE_0_0)},
+        {"/E16", "Processing image 16 of  1 from SLP00123.SLP\r\n", empty_frame_files("0012310", CENTRE_0_0)},
+        {"/E26", "Processing image 26 of  1 from SLP00123.SLP\r\n", empty_frame_files("001231A", CENTRE_0_0)},
+        {"/E255", "Processing image 255 of  1 from SLP00123.SLP\r\n",
+         empty_frame_files("00123FF", CENTRE_0_0)},
+        {"/E256", "Processing image 256 of  1 from SLP00123.SLP\r\n",
+         empty_frame_files("00123100", CENTRE_0_0)},
+        {"/E300", "Processing image 300 of  1 from SLP00123.SLP\r\n",
+         empty_frame_files("0012312C", CENTRE_0_0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ScratchDir dir;
+        test::write_file(dir / "SLP00123.SLP", one_frame_file());
+        expect_run(dir, {c.command, "SLP00123"}, c.console + FINISHED, c.files);
+    }
+}
+
+TEST(Extract, AllFramesOfUnits)
+{
+    ScratchDir dir;
+    test::write_file(dir / "UNITS.SLP", three_frame_file());
+    const Files files =
+        five_by_three_files("TS.SL01") +
+        empty_frame_files("TS.SL02", "2D 35 20 2C 20 37 20 0D 0A") +             // "-5 , 7 "
+        empty_frame_files("TS.SL03", "20 30 20 2C 2D 33 32 37 36 38 20 0D 0A");  // " 0 ,-32768 "
+    expect_run(dir, {"/X", "UNITS"}, "Processing 3 images from UNITS.SLP\r\n" + FINISHED, files);
+}
+
+TEST(Extract, LowerCaseCommandFindsLowerCaseFile)
+{
+    ScratchDir dir;
+    test::write_file(dir / "units.slp", three_frame_file());
+    const Files files = five_by_three_files("TS.SL01") +
+                        empty_frame_files("TS.SL02", "2D 35 20 2C 20 37 20 0D 0A") +
+                        empty_frame_files("TS.SL03", "20 30 20 2C 2D 33 32 37 36 38 20 0D 0A");
+    expect_run(dir, {"/x", "units"}, "Processing 3 images from UNITS.SLP\r\n" + FINISHED, files);
+}
+
+TEST(Extract, OutFolderMatchedWithoutRegardToCase)
+{
+    ScratchDir dir;
+    test::write_file(dir / "SLP00123.SLP", one_frame_file());
+    test::make_dir(dir / "dest");
+    expect_run(dir, {"/X", "SLP00123", "/ODEST"}, "Processing 1 images from SLP00123.SLP\r\n" + FINISHED,
+               five_by_three_files("0012301"), "dest/");
+}
+
+TEST(Extract, MissingOutFolderIsAnUnexpectedError)
+{
+    ScratchDir dir;
+    test::write_file(dir / "SLP00123.SLP", one_frame_file());
+    expect_run(dir, {"/X", "SLP00123", "/OMISSING"}, "Processing 1 images from SLP00123.SLP\r\n" + UNEXPECTED,
+               {});
+}
+
+TEST(Extract, FrameZeroReadsTheHeaderAndFails)
+{
+    // Frame 0's record is the header: its width field holds "shap".
+    ScratchDir dir;
+    test::write_file(dir / "SLP00123.SLP", one_frame_file());
+    expect_run(dir, {"/E0", "SLP00123"}, "Processing image 0 of  1 from SLP00123.SLP\r\n" + UNEXPECTED, {});
+}
+
+TEST(Extract, CentreFloorMarksNoFrame)
+{
+    ByteString f;
+    slp_header(f, 3);
+    centre_only_record(f, -2100000000, 0);            // frame 1: center_x at the floor
+    centre_only_record(f, 0, -2100000000);            // frame 2: center_y at the floor
+    centre_only_record(f, -2099999999, -2099999999);  // frame 3: one above, exported
+    ScratchDir dir;
+    test::write_file(dir / "SLP00123.SLP", f);
+    expect_run(dir, {"/X", "SLP00123"},
+               "Processing 3 images from SLP00123.SLP\r\n"
+               "No Image number 1 \r\n"
+               "No Image number 2 \r\n" +
+                   FINISHED,
+               empty_frame_files("0012303",
+                                 "2D 32 30 39 39 39 39 39 39 39 39 20 2C"  // "-2099999999 ,"
+                                 "2D 32 30 39 39 39 39 39 39 39 39 20 0D 0A"));
+}
+
+TEST(Extract, SilentRunsPrintNothingAndStillWrite)
+{
+    ByteString floor_file;
+    slp_header(floor_file, 2);
+    centre_only_record(floor_file, -2100000000, 0);  // frame 1: rejected, silently
+    centre_only_record(floor_file, 3, 4);            // frame 2: exported
+    struct Case {
+        const char* name;
+        ByteString slp;
+        std::vector<std::string> args;
+        Files files;
+    };
+    const Case cases[] = {
+        {"all frames", one_frame_file(), {"/X", "SLP00123", "/S"}, five_by_three_files("0012301")},
+        {"one frame", one_frame_file(), {"/S", "/E1", "SLP00123"}, five_by_three_files("0012301")},
+        {"rejected frame",
+         floor_file,
+         {"/X", "SLP00123", "/S"},
+         empty_frame_files("0012302", "20 33 20 2C 20 34 20 0D 0A")},
+        {"failure", one_frame_file(), {"/X", "SLP00123", "/S", "/OMISSING"}, {}},
+        {"missing file", one_frame_file(), {"/X", "NOPE", "/S"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        test::write_file(dir / "SLP00123.SLP", c.slp);
+        expect_run(dir, c.args, "", c.files);
+    }
+}
+
+TEST(Extract, FileNotFound)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"missing file", {"/X", "NOPE"}},
+        {"empty file", {"/X", "EMPTY"}},
+        {"no name looks for .SLP", {"/X"}},
+        {"one frame of a missing file", {"/E3", "NOPE.SLP"}},
+        {"list of an empty file", {"/L", "EMPTY.SLP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        test::write_file(dir / "EMPTY.SLP", ByteString());
+        expect_run(dir, c.args, "File not found!\r\n", {});
+        EXPECT_TRUE(test::read_file(dir / "EMPTY.SLP").empty());
+    }
+}
+
+TEST(Extract, NegativeFrameCountExportsNothing)
+{
+    ByteString f;
+    slp_header(f, -3);
+    ScratchDir dir;
+    test::write_file(dir / "NEG.SLP", f);
+    expect_run(dir, {"/X", "NEG"}, "Processing-3 images from NEG.SLP\r\n" + FINISHED, {});
+}
+
+TEST(Extract, LongShortNameStartsItsOwnLine)
+{
+    // "Processing 1 images from " ends at column 25; 25 + 60 passes column 80.
+    const std::string name = "LONGNAME" + std::string(48, 'X') + ".SLP";
+    ASSERT_EQ(name.size(), 60u);
+    ScratchDir dir;
+    test::write_file(dir / name, one_frame_file());
+    expect_run(dir, {"/X", name}, "Processing 1 images from \r\n" + name + "\r\n" + FINISHED,
+               five_by_three_files("GNAME01"));
+}
+
+// /L.
+
+std::string spaces(int n) { return std::string(size_t(n), ' '); }
+
+const std::string LIST_HEAD = "Img #" + spaces(9) + "X Size" + spaces(8) + "Y Size" + spaces(8) + "X Center" +
+                              spaces(6) + "YCenter\r\n" + "-----" + spaces(9) + "------" + spaces(8) +
+                              "------" + spaces(8) + "--------" + spaces(6) + "-------\r\n";
+
+TEST(List, TableWithNegativeValues)
+{
+    ByteString f;
+    slp_header(f, 2);
+    five_by_three_record(f, 96);
+    i32(f, 0);          // frame 2 +0 command_table_offset
+    i32(f, 0);          // +4 outline_table_offset
+    i32(f, 0);          // +8 palette_offset
+    i32(f, 0);          // +12 properties
+    i32(f, 1234567);    // +16 width
+    i32(f, 0);          // +20 height
+    i32(f, -7);         // +24 center_x
+    i32(f, INT32_MIN);  // +28 center_y, a 12-byte item
+    five_by_three_block(f);
+    ScratchDir dir;
+    test::write_file(dir / "SLP00123.SLP", f);
+    expect_run(dir, {"/L", "SLP00123"},
+               LIST_HEAD +  //
+                   " 1 " + spaces(11) + " 5 " + spaces(11) + " 3 " + spaces(11) + " 2 " + spaces(11) +
+                   "-1 \r\n" + " 2 " + spaces(11) + " 1234567 " + spaces(5) + " 0 " + spaces(11) + "-7 " +
+                   spaces(11) + "-2147483648 \r\n",
+               {});
+}
+
+TEST(List, SilentListPrintsNothing)
+{
+    const std::vector<std::string> cases[] = {{"/L", "SLP00123", "/S"}, {"/S", "/L", "NOPE"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[1]);
+        ScratchDir dir;
+        test::write_file(dir / "SLP00123.SLP", one_frame_file());
+        expect_run(dir, args, "", {});
+    }
+}
+
+TEST(List, EightByteFileWithCountTwo)
+{
+    ScratchDir dir;
+    test::write_file(dir / "SHORT.SLP", hex("32 2E 30 4E 02 00 00 00"));  // "2.0N", frame_count 2
+    const std::string zeros = " 0 " + spaces(11) + " 0 " + spaces(11) + " 0 " + spaces(11) + " 0 \r\n";
+    expect_run(dir, {"/L", "SHORT"}, LIST_HEAD + " 1 " + spaces(11) + zeros + " 2 " + spaces(11) + zeros, {});
+}
+
+TEST(List, CountZeroPrintsOnlyTheHeadings)
+{
+    ScratchDir dir;
+    test::write_file(dir / "NONE.SLP", hex("32 2E 30 4E 00 00 00 00"));
+    expect_run(dir, {"/L", "NONE"}, LIST_HEAD, {});
+}
+
+TEST(List, CountAbove32767StopsAtTheLastFrameNumber)
+{
+    ScratchDir dir;
+    test::write_file(dir / "MANY.SLP", hex("32 2E 30 4E 40 9C 00 00"));  // frame_count 40000
+    const test::RunResult r = run_pixform(dir.path(), {"/L", "MANY"});
+    EXPECT_EQ(r.status, 0);
+    // Two heading lines of 65 bytes, then 32767 rows of four 14-column zones,
+    // " 0 " and CR LF: 61 bytes each.
+    EXPECT_EQ(r.out.size(), 65u + 65u + 32767u * 61u);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 + 32767);
+    EXPECT_EQ(r.out.substr(0, LIST_HEAD.size()), LIST_HEAD);
+    const std::string zeros = " 0 " + spaces(11) + " 0 " + spaces(11) + " 0 " + spaces(11) + " 0 \r\n";
+    EXPECT_EQ(r.out.substr(LIST_HEAD.size(), 61), " 1 " + spaces(11) + zeros);
+    EXPECT_EQ(r.out.substr(r.out.size() - 61), " 32767 " + spaces(7) + zeros);
+    EXPECT_EQ(dir.listing(), std::vector<std::string>{"MANY.SLP"});
+}
+
+}  // namespace
+}  // namespace pixform
