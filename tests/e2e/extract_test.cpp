@@ -381,6 +381,20 @@ TEST(Extract, OutFolderMatchedWithoutRegardToCase)
                five_by_three_files("0012301"), "dest/");
 }
 
+TEST(Extract, OlderLongerFilesAreReplacedWhole)
+{
+    // An older image under the lower-case twin of the name keeps its name on
+    // disk and gets exactly the new bytes; nothing of its old tail remains.
+    ScratchDir dir;
+    test::write_file(dir / "SLP00123.SLP", one_frame_file());
+    test::write_file(dir / "g0012301.bmp", ByteString(3000, 0xEE));
+    test::write_file(dir / "C0012301.TXT", ByteString(50, 0xEE));
+    expect_run(dir, {"/X", "SLP00123"}, "Processing 1 images from SLP00123.SLP\r\n" + FINISHED,
+               {{"S0012301.BMP", bitmap(5, 3, S_ROWS)}});
+    EXPECT_EQ(to_hex(test::read_file(dir / "g0012301.bmp")), to_hex(bitmap(5, 3, G_ROWS)));
+    EXPECT_EQ(to_hex(test::read_file(dir / "C0012301.TXT")), CENTRE_2_MINUS_1);
+}
+
 TEST(Extract, MissingOutFolderIsAnUnexpectedError)
 {
     ScratchDir dir;
