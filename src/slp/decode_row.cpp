@@ -8,6 +8,40 @@
 
 namespace pixform {
 
+namespace {
+
+// Short runs are stored in whole 16-byte pieces: one or two stores instead of
+// a call per run. They may write past the run, but only into bytes that the
+// row's room still holds and that later commands overwrite or the caller
+// never reads.
+constexpr size_t PIECE = 16;
+constexpr size_t SHORT_FILL = 2 * PIECE;
+constexpr size_t SHORT_COPY = 4 * PIECE;
+
+inline void fill_bytes(uint8_t* out, size_t count, uint8_t value, size_t room)
+{
+    if (count <= SHORT_FILL && room >= SHORT_FILL) {
+        uint8_t piece[PIECE];
+        std::memset(piece, value, PIECE);
+        std::memcpy(out, piece, PIECE);
+        std::memcpy(out + PIECE, piece, PIECE);
+    } else {
+        std::memset(out, value, count);
+    }
+}
+
+// `available` is the number of source bytes that may be read.
+inline void copy_bytes(uint8_t* out, const uint8_t* in, size_t count, size_t room, int64_t available)
+{
+    if (count <= SHORT_COPY && room >= SHORT_COPY && available >= int64_t(SHORT_COPY)) {
+        for (size_t i = 0; i < count; i += PIECE) std::memcpy(out + i, in + i, PIECE);
+    } else {
+        std::memcpy(out, in, count);
+    }
+}
+
+}  // namespace
+
 size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outline, int32_t width,
                   int player, uint8_t* pixels, uint8_t* mask)
 {
@@ -24,8 +58,19 @@ size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outl
     };
     auto append_fill = [&](size_t count, uint8_t pixel, uint8_t mask_value) {
         make_room(count);
-        std::memset(pixels + n, pixel, count);
-        std::memset(mask + n, mask_value, count);
+        fill_bytes(pixels + n, count, pixel, MAX_ROW_BYTES - n);
+        fill_bytes(mask + n, count, mask_value, MAX_ROW_BYTES - n);
+        n += count;
+    };
+    // Colour bytes at p, as far as the file holds them; 0 for the rest.
+    auto append_colours = [&](int64_t p, size_t count) {
+        make_room(count);
+        const int64_t available = file.size - p;
+        if (available >= int64_t(count))
+            copy_bytes(pixels + n, file.data + p, count, MAX_ROW_BYTES - n, available);
+        else
+            slp_read(file, p, pixels + n, count);
+        fill_bytes(mask + n, count, MASK_OPAQUE, MAX_ROW_BYTES - n);
         n += count;
     };
     // The highest player colour byte whose pixel and mask values fit a byte.
@@ -52,10 +97,7 @@ size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outl
             if ((b & 0x0F) == 0x3) {
                 append_fill(count, 0, MASK_TRANSPARENT);
             } else {
-                make_room(count);
-                slp_read(file, p, pixels + n, count);
-                std::memset(mask + n, MASK_OPAQUE, count);
-                n += count;
+                append_colours(p, count);
                 p += int64_t(count);
             }
             break;
@@ -88,11 +130,8 @@ size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outl
             break;
         default:
             if ((b & 3) == 0) {  // SmallCopy
-                size_t count = b >> 2;
-                make_room(count);
-                slp_read(file, p, pixels + n, count);
-                std::memset(mask + n, MASK_OPAQUE, count);
-                n += count;
+                const size_t count = b >> 2;
+                append_colours(p, count);
                 p += int64_t(count);
             } else if ((b & 3) == 1) {  // SmallSkip
                 append_fill(size_t(b >> 2), 0, MASK_TRANSPARENT);

@@ -19,7 +19,8 @@ constexpr uint8_t MASK_PLAYER_BASE = 16;
 constexpr size_t MAX_ROW_BYTES = 32767;
 
 // Decodes one row into `pixels` and `mask`, each with room for MAX_ROW_BYTES,
-// and returns the row's length in bytes.
+// and returns the row's length in bytes. Bytes of the room past that length
+// may have been written too and hold nothing of the row.
 size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outline, int32_t width,
                   int player, uint8_t* pixels, uint8_t* mask);
 

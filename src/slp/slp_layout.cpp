@@ -19,26 +19,6 @@ void slp_read(const SlpFile& file, int64_t offset, uint8_t* out, size_t count)
     std::memset(out + have, 0, count - have);
 }
 
-uint8_t slp_get8(const SlpFile& file, int64_t offset)
-{
-    if (offset < 0) fail("negative offset in SLP file");
-    return offset < file.size ? file.data[offset] : 0;
-}
-
-int16_t slp_get_i16(const SlpFile& file, int64_t offset)
-{
-    uint8_t b[2];
-    slp_read(file, offset, b, 2);
-    return get_i16le(b);
-}
-
-int32_t slp_get_i32(const SlpFile& file, int64_t offset)
-{
-    uint8_t b[4];
-    slp_read(file, offset, b, 4);
-    return get_i32le(b);
-}
-
 int32_t read_frame_count(const SlpFile& file) { return slp_get_i32(file, 4); }
 
 FrameRecord read_frame_record(const SlpFile& file, int32_t frame)
@@ -55,18 +35,6 @@ FrameRecord read_frame_record(const SlpFile& file, int32_t frame)
     r.center_x = get_i32le(b + 24);
     r.center_y = get_i32le(b + 28);
     return r;
-}
-
-OutlineEntry read_outline_entry(const SlpFile& file, const FrameRecord& record, int64_t row)
-{
-    uint8_t b[4];
-    slp_read(file, int64_t(record.outline_table_offset) + 4 * row, b, 4);
-    return OutlineEntry{get_i16le(b + 0), get_i16le(b + 2)};
-}
-
-int32_t read_command_offset(const SlpFile& file, const FrameRecord& record, int64_t row)
-{
-    return slp_get_i32(file, int64_t(record.command_table_offset) + 4 * row);
 }
 
 }  // namespace pixform

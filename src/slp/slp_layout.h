@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "host/bytes.h"
+#include "host/failure.h"
 
 namespace pixform {
 
@@ -28,10 +29,28 @@ struct SlpFile {
 inline SlpFile slp_file(const Bytes& bytes) { return SlpFile{bytes.data(), int64_t(bytes.size())}; }
 
 // Reads `count` bytes at `offset` into `out`, 0 for those at or beyond the end.
+// The getters are inline: the decoder calls them for every operand byte and
+// the export for every row.
 void slp_read(const SlpFile& file, int64_t offset, uint8_t* out, size_t count);
-uint8_t slp_get8(const SlpFile& file, int64_t offset);
-int16_t slp_get_i16(const SlpFile& file, int64_t offset);
-int32_t slp_get_i32(const SlpFile& file, int64_t offset);
+inline uint8_t slp_get8(const SlpFile& file, int64_t offset)
+{
+    if (offset < 0) fail("negative offset in SLP file");
+    return offset < file.size ? file.data[offset] : 0;
+}
+inline int16_t slp_get_i16(const SlpFile& file, int64_t offset)
+{
+    if (offset >= 0 && offset <= file.size - 2) return get_i16le(file.data + offset);
+    uint8_t b[2];
+    slp_read(file, offset, b, 2);
+    return get_i16le(b);
+}
+inline int32_t slp_get_i32(const SlpFile& file, int64_t offset)
+{
+    if (offset >= 0 && offset <= file.size - 4) return get_i32le(file.data + offset);
+    uint8_t b[4];
+    slp_read(file, offset, b, 4);
+    return get_i32le(b);
+}
 
 struct FrameRecord {
     int32_t command_table_offset = 0;  // +0
@@ -51,7 +70,14 @@ struct OutlineEntry {
 
 int32_t read_frame_count(const SlpFile& file);
 FrameRecord read_frame_record(const SlpFile& file, int32_t frame);
-OutlineEntry read_outline_entry(const SlpFile& file, const FrameRecord& record, int64_t row);
-int32_t read_command_offset(const SlpFile& file, const FrameRecord& record, int64_t row);
+inline OutlineEntry read_outline_entry(const SlpFile& file, const FrameRecord& record, int64_t row)
+{
+    const int64_t at = int64_t(record.outline_table_offset) + 4 * row;
+    return OutlineEntry{slp_get_i16(file, at + 0), slp_get_i16(file, at + 2)};  // +0 left, +2 right
+}
+inline int32_t read_command_offset(const SlpFile& file, const FrameRecord& record, int64_t row)
+{
+    return slp_get_i32(file, int64_t(record.command_table_offset) + 4 * row);
+}
 
 }  // namespace pixform
