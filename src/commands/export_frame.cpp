@@ -26,36 +26,36 @@ constexpr size_t FLUSH_AT = size_t(1) << 20;  // bytes gathered before a write
 // failure halfway leaves in the file what had been made up to that row.
 struct BitmapOut {
     host::File file;
-    std::unique_ptr<uint8_t[]> data;
+    uint8_t* data;
     size_t size = 0;
     int64_t written = 0;  // bytes already in the file
     bool active = false;
     bool done = false;
 
-    BitmapOut() : data(new uint8_t[FLUSH_AT + MAX_ROW_BYTES + 4]) {}
+    explicit BitmapOut(uint8_t* buffer) : data(buffer) {}
     BitmapOut(const BitmapOut&) = delete;
     BitmapOut& operator=(const BitmapOut&) = delete;
     ~BitmapOut()
     {
-        if (active && !done) host::write_at_quietly(file, written, data.get(), size);
+        if (active && !done) host::write_at_quietly(file, written, data, size);
     }
 
     void start(const std::string& name, int32_t width, int32_t height)
     {
         file = host::create_file(name);
         active = true;
-        std::memcpy(data.get(), bmp_template(), BMP_HEADER_SIZE);
-        put_i32le(data.get() + BMP_WIDTH_AT, width);
-        put_i32le(data.get() + BMP_HEIGHT_AT, height);
+        std::memcpy(data, bmp_template(), BMP_HEADER_SIZE);
+        put_i32le(data + BMP_WIDTH_AT, width);
+        put_i32le(data + BMP_HEIGHT_AT, height);
         size = BMP_HEADER_SIZE;
     }
 
-    uint8_t* tail() { return data.get() + size; }
+    uint8_t* tail() { return data + size; }
 
     void flush()
     {
         if (!active) return;
-        host::write_at(file, written, data.get(), size);
+        host::write_at(file, written, data, size);
         written += int64_t(size);
         size = 0;
     }
@@ -66,8 +66,8 @@ struct BitmapOut {
         const int64_t total = written + int64_t(size);
         uint8_t sizes[4];
         if (written == 0) {  // still all in memory: set the sizes before the one write
-            put_u32le(data.get() + BMP_FILE_SIZE_AT, uint32_t(total));
-            put_u32le(data.get() + BMP_IMAGE_SIZE_AT, uint32_t(total - int64_t(BMP_HEADER_SIZE)));
+            put_u32le(data + BMP_FILE_SIZE_AT, uint32_t(total));
+            put_u32le(data + BMP_IMAGE_SIZE_AT, uint32_t(total - int64_t(BMP_HEADER_SIZE)));
             flush();
         } else {
             flush();
@@ -80,6 +80,15 @@ struct BitmapOut {
         host::close_file(file);
     }
 };
+
+// The two bitmaps' buffers, made on the first frame and kept for the run, so
+// that a run of many frames allocates them and faults their pages in once.
+uint8_t* bitmap_buffer(int which)
+{
+    static std::unique_ptr<uint8_t[]> buffers[2];
+    if (!buffers[which]) buffers[which].reset(new uint8_t[FLUSH_AT + MAX_ROW_BYTES + 4]);
+    return buffers[which].get();
+}
 
 void write_centre_file(const std::string& name, const FrameRecord& record)
 {
@@ -119,7 +128,7 @@ void export_frame(const SlpFile& file, int16_t frame, const std::string& short_n
     const bool control_files = !settings.no_control_files;
     if (control_files) write_centre_file(settings.out_dir + "C" + stem + ".TXT", record);
 
-    BitmapOut image, mask;
+    BitmapOut image(bitmap_buffer(0)), mask(bitmap_buffer(1));
     image.start(settings.out_dir + "G" + stem + ".BMP", record.width, record.height);
     if (control_files) mask.start(settings.out_dir + "S" + stem + ".BMP", record.width, record.height);
 
