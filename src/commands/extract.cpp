@@ -18,7 +18,7 @@ constexpr int32_t MAX_FRAME_NUMBER = 32767;  // frame numbers are signed 16-bit
 
 }  // namespace
 
-Bytes open_slp_file(ArgumentList& arguments, const Settings& settings)
+const std::string& find_slp_file(ArgumentList& arguments, const Settings& settings)
 {
     std::string& name = arguments.slot[2];
     std::string ending = name.size() < 4 ? name : name.substr(name.size() - 4);
@@ -29,7 +29,12 @@ Bytes open_slp_file(ArgumentList& arguments, const Settings& settings)
         if (!settings.silent) print_text(console(), FILE_NOT_FOUND, end_line);
         end_program();
     }
-    return host::read_file(name);
+    return name;
+}
+
+host::FileView open_slp_file(ArgumentList& arguments, const Settings& settings)
+{
+    return host::view_file(find_slp_file(arguments, settings));
 }
 
 std::string short_name(const std::string& name)
@@ -45,8 +50,8 @@ int32_t frames_to_visit(int32_t frame_count)
 
 void extract_all(ArgumentList& arguments, const Settings& settings)
 {
-    const Bytes bytes = open_slp_file(arguments, settings);
-    const SlpFile file = slp_file(bytes);
+    const host::FileView bytes = open_slp_file(arguments, settings);
+    const SlpFile file{bytes.data(), int64_t(bytes.size())};
     const std::string shown = short_name(arguments.slot[2]);
     const int32_t frame_count = read_frame_count(file);
     if (!settings.silent) {
@@ -62,8 +67,8 @@ void extract_all(ArgumentList& arguments, const Settings& settings)
 
 void extract_one(int16_t frame, ArgumentList& arguments, const Settings& settings)
 {
-    const Bytes bytes = open_slp_file(arguments, settings);
-    const SlpFile file = slp_file(bytes);
+    const host::FileView bytes = open_slp_file(arguments, settings);
+    const SlpFile file{bytes.data(), int64_t(bytes.size())};
     const std::string shown = short_name(arguments.slot[2]);
     const int32_t frame_count = read_frame_count(file);
     if (!settings.silent) {

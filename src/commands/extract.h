@@ -7,14 +7,17 @@
 #include <string>
 
 #include "front/settings.h"
-#include "host/bytes.h"
+#include "host/host.h"
 
 namespace pixform {
 
-// Completes slot 2 with ".SLP" where it lacks it and returns the file's
-// bytes; a missing or empty file prints "File not found!" (unless silent)
-// and ends the program.
-Bytes open_slp_file(ArgumentList& arguments, const Settings& settings);
+// Completes slot 2 with ".SLP" where it lacks it and returns the completed
+// name of the file, which exists; a missing or empty file prints "File not
+// found!" (unless silent) and ends the program.
+const std::string& find_slp_file(ArgumentList& arguments, const Settings& settings);
+
+// find_slp_file, then a view of the file's bytes, read as they are touched.
+host::FileView open_slp_file(ArgumentList& arguments, const Settings& settings);
 
 // The name after its last "\", "/" or ":".
 std::string short_name(const std::string& name);

@@ -3,17 +3,32 @@
 
 #include "commands/extract.h"
 #include "host/failure.h"
+#include "host/host.h"
 #include "slp/slp_layout.h"
 #include "text/print_items.h"
 
 namespace pixform {
 
+namespace {
+
+constexpr size_t FIRST_READ = size_t(1) << 16;  // the header and 2047 frame records
+
+}  // namespace
+
 void list_frames(ArgumentList& arguments, const Settings& settings)
 {
     if (settings.silent) end_program();  // the table is all this command makes
-    const Bytes bytes = open_slp_file(arguments, settings);
+    // Only the header and the frame records are read: one read for files of
+    // up to 2047 frames, a second one for the rest of a longer table. Bytes
+    // past what was read lie past the table or past the end of the file, and
+    // read as 0 either way.
+    const std::string& name = find_slp_file(arguments, settings);
+    Bytes bytes = host::read_file_prefix(name, FIRST_READ);
+    const int32_t frame_count = read_frame_count(slp_file(bytes));
+    const int32_t last = frames_to_visit(frame_count);
+    const size_t table_end = size_t(FRAME_RECORD_SIZE) * size_t(last > 0 ? last + 1 : 1);
+    if (bytes.size() == FIRST_READ && table_end > FIRST_READ) bytes = host::read_file_prefix(name, table_end);
     const SlpFile file = slp_file(bytes);
-    const int32_t frame_count = read_frame_count(file);
     Channel& out = console();
     print_text(out, "Img #", zone);
     print_text(out, "X Size", zone);
@@ -25,7 +40,6 @@ void list_frames(ArgumentList& arguments, const Settings& settings)
     print_text(out, "------", zone);
     print_text(out, "--------", zone);
     print_text(out, "-------", end_line);
-    const int32_t last = frames_to_visit(frame_count);
     for (int32_t i = 1; i <= last; ++i) {
         const FrameRecord record = read_frame_record(file, i);
         print_number(out, i, zone);

@@ -135,6 +135,17 @@ Bytes read_file(const std::string& name)
     return bytes;
 }
 
+FileView::~FileView() {}
+
+FileView view_file(const std::string& name)
+{
+    FileView view;
+    view.owned_ = read_file(name);
+    view.data_ = view.owned_.data();
+    view.size_ = view.owned_.size();
+    return view;
+}
+
 Bytes read_file_prefix(const std::string& name, size_t max_bytes)
 {
     const Probe probe = probe_file(name);
