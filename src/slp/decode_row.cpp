@@ -10,21 +10,21 @@ namespace pixform {
 
 namespace {
 
-// Short runs are stored in whole 16-byte pieces: one or two stores instead of
-// a call per run. They may write past the run, but only into bytes that the
-// row's room still holds and that later commands overwrite or the caller
-// never reads.
+// Short runs are stored in whole 16-byte pieces: a few stores of fixed size
+// instead of a call per run. They may write past the run, but only into
+// bytes that the row's room still holds and that later commands overwrite or
+// the caller never reads.
 constexpr size_t PIECE = 16;
-constexpr size_t SHORT_FILL = 2 * PIECE;
-constexpr size_t SHORT_COPY = 4 * PIECE;
+constexpr size_t SHORT_FILL = 2 * PIECE;  // most fills
+constexpr size_t SHORT_COPY = 4 * PIECE;  // every SmallCopy
 
+template <size_t SHORT>
 inline void fill_bytes(uint8_t* out, size_t count, uint8_t value, size_t room)
 {
-    if (count <= SHORT_FILL && room >= SHORT_FILL) {
+    if (count <= SHORT && room >= SHORT) {
         uint8_t piece[PIECE];
         std::memset(piece, value, PIECE);
-        std::memcpy(out, piece, PIECE);
-        std::memcpy(out + PIECE, piece, PIECE);
+        for (size_t i = 0; i < SHORT; i += PIECE) std::memcpy(out + i, piece, PIECE);
     } else {
         std::memset(out, value, count);
     }
@@ -34,7 +34,7 @@ inline void fill_bytes(uint8_t* out, size_t count, uint8_t value, size_t room)
 inline void copy_bytes(uint8_t* out, const uint8_t* in, size_t count, size_t room, int64_t available)
 {
     if (count <= SHORT_COPY && room >= SHORT_COPY && available >= int64_t(SHORT_COPY)) {
-        for (size_t i = 0; i < count; i += PIECE) std::memcpy(out + i, in + i, PIECE);
+        std::memcpy(out, in, SHORT_COPY);  // one fixed-size copy: no branch on the count
     } else {
         std::memcpy(out, in, count);
     }
@@ -58,8 +58,8 @@ size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outl
     };
     auto append_fill = [&](size_t count, uint8_t pixel, uint8_t mask_value) {
         make_room(count);
-        fill_bytes(pixels + n, count, pixel, MAX_ROW_BYTES - n);
-        fill_bytes(mask + n, count, mask_value, MAX_ROW_BYTES - n);
+        fill_bytes<SHORT_FILL>(pixels + n, count, pixel, MAX_ROW_BYTES - n);
+        fill_bytes<SHORT_FILL>(mask + n, count, mask_value, MAX_ROW_BYTES - n);
         n += count;
     };
     // Colour bytes at p, as far as the file holds them; 0 for the rest.
@@ -70,7 +70,7 @@ size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outl
             copy_bytes(pixels + n, file.data + p, count, MAX_ROW_BYTES - n, available);
         else
             slp_read(file, p, pixels + n, count);
-        fill_bytes(mask + n, count, MASK_OPAQUE, MAX_ROW_BYTES - n);
+        fill_bytes<SHORT_COPY>(mask + n, count, MASK_OPAQUE, MAX_ROW_BYTES - n);
         n += count;
     };
     // The highest player colour byte whose pixel and mask values fit a byte.
