@@ -22,31 +22,34 @@ bool is_player(uint8_t m) { return m >= MASK_PLAYER_BASE && m <= MASK_PLAYER_BAS
 bool is_gap(uint8_t m) { return m != MASK_OPAQUE && m != MASK_SHADOW && !is_player(m); }
 
 // A Fill, ShadowRun or PlayerFill of n pixels; `operand` < 0 means none.
-void emit_run(Bytes& out, uint8_t command, int32_t n, int operand)
+// Returns the position behind the bytes written.
+inline uint8_t* emit_run(uint8_t* out, uint8_t command, int32_t n, int operand)
 {
     if (n <= MAX_SHORT_RUN) {
-        out.push_back(uint8_t(n * 16 + command));
-        if (operand >= 0) out.push_back(uint8_t(operand));
-        return;
+        *out++ = uint8_t(n * 16 + command);
+        if (operand >= 0) *out++ = uint8_t(operand);
+        return out;
     }
     while (n > 0) {
         int32_t chunk = n > MAX_CHUNK ? MAX_CHUNK : n;
-        out.push_back(command);
-        out.push_back(uint8_t(chunk));
-        if (operand >= 0) out.push_back(uint8_t(operand));
+        *out++ = command;
+        *out++ = uint8_t(chunk);
+        if (operand >= 0) *out++ = uint8_t(operand);
         n -= chunk;
     }
+    return out;
 }
 
-void emit_skip(Bytes& out, int32_t n)
+// A gap of at most MAX_SKIP pixels.
+inline uint8_t* emit_skip(uint8_t* out, int32_t n)
 {
-    if (n > MAX_SKIP) fail("transparent gap too long to encode");
     if (n <= MAX_SMALL_SKIP) {
-        out.push_back(uint8_t(n * 4 + 1));
+        *out++ = uint8_t(n * 4 + 1);
     } else {
-        out.push_back(uint8_t((n / 256) * 16 + 3));
-        out.push_back(uint8_t(n % 256));
+        *out++ = uint8_t((n / 256) * 16 + 3);
+        *out++ = uint8_t(n % 256);
     }
+    return out;
 }
 
 }  // namespace
@@ -66,25 +69,35 @@ void encode_row(const uint8_t* pixels, const uint8_t* mask, int32_t width, Outli
     if (outline.right_padding < 0 || outline.left_padding < 0) return;
     const int32_t end = width - outline.right_padding;  // one past the visible span
     int32_t k = outline.left_padding;
+    // Room for the most a row can take: two bytes a pixel (a Fill or
+    // PlayerFill of one pixel), and EndOfRow. Trimmed to what was written.
+    const size_t start = out.size();
+    out.resize(start + 2 * size_t(end > k ? end - k : 0) + 1);
+    uint8_t* o = out.data() + start;
     while (k < end) {
         const uint8_t m = mask[k];
         int32_t n = 1;
         if (m == MASK_OPAQUE) {
             while (k + n < end && mask[k + n] == MASK_OPAQUE && pixels[k + n] == pixels[k]) ++n;
-            emit_run(out, FILL, n, pixels[k]);
+            o = emit_run(o, FILL, n, pixels[k]);
         } else if (m == MASK_SHADOW) {
             while (k + n < end && mask[k + n] == MASK_SHADOW) ++n;
-            emit_run(out, SHADOW_RUN, n, -1);
+            o = emit_run(o, SHADOW_RUN, n, -1);
         } else if (is_player(m)) {
             while (k + n < end && mask[k + n] == m) ++n;
-            emit_run(out, PLAYER_FILL, n, m - MASK_PLAYER_BASE);
+            o = emit_run(o, PLAYER_FILL, n, m - MASK_PLAYER_BASE);
         } else {
             while (k + n < end && is_gap(mask[k + n])) ++n;
-            emit_skip(out, n);
+            if (n > MAX_SKIP) {
+                out.resize(start);
+                fail("transparent gap too long to encode");
+            }
+            o = emit_skip(o, n);
         }
         k += n;
     }
-    out.push_back(END_OF_ROW);
+    *o++ = END_OF_ROW;
+    out.resize(size_t(o - out.data()));
 }
 
 }  // namespace pixform
