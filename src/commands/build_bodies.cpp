@@ -21,34 +21,38 @@ const char* const FINISHED = "Finished Processing";
 
 constexpr int64_t MAX_FRAME_SIDE = 32767;
 
+// One frame's block, made in `bytes`: the outline table, the command-offset
+// table, then the rows' command bytes, written with one write. The buffer
+// is the caller's and kept from frame to frame.
 struct FrameBlock {
     host::File& file;
     int64_t start;  // B, where the block begins
     int64_t height;
-    Bytes tables;              // outline table, then command-offset table
-    Bytes commands;            // the rows' command bytes
+    Bytes& bytes;
     int64_t rows_done = 0;     // rows whose table entries are made
     size_t commands_done = 0;  // command bytes of whole rows
     bool written = false;
 
-    FrameBlock(host::File& f, int64_t b, int64_t h) : file(f), start(b), height(h), tables(size_t(8 * h), 0)
+    FrameBlock(host::File& f, int64_t b, int64_t h, Bytes& buffer)
+        : file(f), start(b), height(h), bytes(buffer)
     {
+        bytes.assign(size_t(8 * h), 0);
     }
     FrameBlock(const FrameBlock&) = delete;
     FrameBlock& operator=(const FrameBlock&) = delete;
     ~FrameBlock()
     {
         if (written) return;
-        host::write_at_quietly(file, start, tables.data(), size_t(4 * rows_done));
-        host::write_at_quietly(file, start + 4 * height, tables.data() + 4 * height, size_t(4 * rows_done));
-        host::write_at_quietly(file, start + 8 * height, commands.data(), commands_done);
+        host::write_at_quietly(file, start, bytes.data(), size_t(4 * rows_done));
+        host::write_at_quietly(file, start + 4 * height, bytes.data() + 4 * height, size_t(4 * rows_done));
+        host::write_at_quietly(file, start + 8 * height, bytes.data() + 8 * height, commands_done);
     }
-    int64_t end() const { return start + 8 * height + int64_t(commands.size()); }
+    uint8_t* tables() { return bytes.data(); }
+    int64_t end() const { return start + int64_t(bytes.size()); }
     void write()
     {
         written = true;
-        host::write_at(file, start, tables.data(), tables.size());
-        host::write_at(file, start + 8 * height, commands.data(), commands.size());
+        host::write_at(file, start, bytes.data(), bytes.size());
     }
 };
 
@@ -74,13 +78,14 @@ std::string mask_file_name(const std::string& image_name)
 void write_frame_bodies(BuildOutput& out, const ImageList& images, const Settings& settings)
 {
     int64_t block_start = SLP_HEADER_SIZE + FRAME_RECORD_SIZE * int64_t(images.size());
+    Bytes pixels, mask, block_bytes;  // each frame's in turn, storage kept
     for (size_t i = 0; i < images.size(); ++i) {
         const ImageEntry& image = images[i];
         const int64_t n = int64_t(i) + 1;
         const std::string mask_name = mask_file_name(image.name);
         if (!file_found(mask_name)) refuse_not_found(mask_name);
-        const Bytes pixels = host::read_file(image.name);
-        const Bytes mask = host::read_file(mask_name);
+        host::read_file_into(image.name, pixels);
+        host::read_file_into(mask_name, mask);
 
         const int32_t w = round_to_int16(image.width);
         const int64_t h = round_to_int32(image.height);
@@ -93,20 +98,20 @@ void write_frame_bodies(BuildOutput& out, const ImageList& images, const Setting
         put_i32le(offsets + 4, int32_t(block_start));          // +4 outline_table_offset
         host::write_at(out.file, FRAME_RECORD_SIZE * n, offsets, sizeof offsets);
 
-        FrameBlock block(out.file, block_start, h);
+        FrameBlock block(out.file, block_start, h, block_bytes);
         for (int64_t j = 1; j <= h; ++j) {
             const uint8_t* pixel_row = stored_row(pixels, image, h, stride, j);
             const uint8_t* mask_row = stored_row(mask, image, h, stride, j);
             const OutlineEntry outline = scan_outline(mask_row, w);
-            uint8_t* entry = block.tables.data() + 4 * (j - 1);
+            uint8_t* entry = block.tables() + 4 * (j - 1);
             put_i16le(entry + 0, outline.left_padding);
             put_i16le(entry + 2, outline.right_padding);
             const int64_t row_start = block.end();
             if (row_start > INT32_MAX) fail("SLP file too large");
             put_i32le(entry + 4 * h, int32_t(row_start));
             block.rows_done = j;  // the tables' entries for row j are made
-            encode_row(pixel_row, mask_row, w, outline, block.commands);
-            block.commands_done = block.commands.size();
+            encode_row(pixel_row, mask_row, w, outline, block.bytes);
+            block.commands_done = block.bytes.size() - size_t(8 * h);
         }
         if (block.end() > INT32_MAX) fail("SLP file too large");
         block.write();

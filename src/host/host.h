@@ -56,6 +56,10 @@ Probe probe_file(const std::string& name);
 // The whole file. A file that cannot be opened or read is a failure.
 Bytes read_file(const std::string& name);
 
+// The same into `bytes`, whose storage is kept: a caller that reads many
+// files of one size in turn allocates once.
+void read_file_into(const std::string& name, Bytes& bytes);
+
 // A whole file's bytes, for reading by offset. Where the host can, the file
 // is mapped rather than read: its pages come from the file cache as they are
 // first touched, so a reader that needs a few pages of a large file reads

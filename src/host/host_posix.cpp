@@ -232,14 +232,20 @@ Probe probe_file(const std::string& name)
 
 Bytes read_file(const std::string& name)
 {
+    Bytes bytes;
+    read_file_into(name, bytes);
+    return bytes;
+}
+
+void read_file_into(const std::string& name, Bytes& bytes)
+{
     Resolved r = resolve(name);
     if (!r.folder_found || !r.exists) fail("file not found");
     File file(open_checked(r.path, O_RDONLY));
     struct stat st;
     if (::fstat(int(file.handle()), &st) != 0 || !S_ISREG(st.st_mode)) fail("not a file");
-    Bytes bytes(size_t(st.st_size));
+    bytes.resize(size_t(st.st_size));
     read_exact(int(file.handle()), bytes.data(), bytes.size());
-    return bytes;
 }
 
 FileView::~FileView()

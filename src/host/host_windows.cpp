@@ -127,12 +127,18 @@ Probe probe_file(const std::string& name)
 
 Bytes read_file(const std::string& name)
 {
+    Bytes bytes;
+    read_file_into(name, bytes);
+    return bytes;
+}
+
+void read_file_into(const std::string& name, Bytes& bytes)
+{
     File file = open_handle(name, GENERIC_READ, OPEN_EXISTING);
     const int64_t length = file_length(file);
     if (uint64_t(length) > SIZE_MAX) fail("file too large");
-    Bytes bytes(static_cast<size_t>(length));
+    bytes.resize(static_cast<size_t>(length));
     if (read_some(file, bytes.data(), bytes.size()) != bytes.size()) fail("read error");
-    return bytes;
 }
 
 FileView::~FileView() {}
