@@ -3,6 +3,8 @@
 // folder that must come out unchanged, always with exit status 0.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,18 @@ std::vector<std::string> with(std::vector<std::string> arguments, const std::str
 {
     arguments.push_back(extra);
     return arguments;
+}
+
+// A runner that starts a Windows build (PIXFORM_TEST_RUNNER=wine) forms the
+// Windows command line itself and puts quotation marks around an argument
+// that holds a blank. The program keeps those marks as bytes, so such a case
+// means something else there and is left to the native run.
+bool quoted_by_runner(const std::vector<std::string>& arguments)
+{
+    if (std::getenv("PIXFORM_TEST_RUNNER") == nullptr) return false;
+    for (const std::string& argument : arguments)
+        if (argument.find_first_of(" \t") != std::string::npos) return true;
+    return false;
 }
 
 TEST(Cli, HelpLinesHaveTheirFixedLengths)
@@ -126,6 +140,10 @@ TEST(Cli, PrintsExactlyTheExpectedLinesAndTouchesNoFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (quoted_by_runner(c.arguments)) {
+            std::cout << "skipped under PIXFORM_TEST_RUNNER (argument with a blank): " << c.name << "\n";
+            continue;
+        }
         ScratchDir dir;
         test::write_file(dir / "KEEP.TXT", "kept");
         const std::vector<std::string> before = dir.listing();
