@@ -4,8 +4,12 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(PIXFORM_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${PIXFORM_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${PIXFORM_MINGW_PREFIX}-g++)
+# The compilers with the POSIX thread model give the standard library its
+# std::thread and std::mutex; -static links their thread runtime in as well.
+find_program(PIXFORM_MINGW_CXX NAMES ${PIXFORM_MINGW_PREFIX}-g++-posix ${PIXFORM_MINGW_PREFIX}-g++ REQUIRED)
+find_program(PIXFORM_MINGW_CC NAMES ${PIXFORM_MINGW_PREFIX}-gcc-posix ${PIXFORM_MINGW_PREFIX}-gcc REQUIRED)
+set(CMAKE_C_COMPILER ${PIXFORM_MINGW_CC})
+set(CMAKE_CXX_COMPILER ${PIXFORM_MINGW_CXX})
 set(CMAKE_RC_COMPILER ${PIXFORM_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${PIXFORM_MINGW_PREFIX})
