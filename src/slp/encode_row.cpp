@@ -1,6 +1,8 @@
 // The outline scan and the greedy run encoder.
 #include "slp/encode_row.h"
 
+#include <cstring>
+
 #include "host/failure.h"
 #include "slp/decode_row.h"
 
@@ -52,6 +54,20 @@ inline uint8_t* emit_skip(uint8_t* out, int32_t n)
     return out;
 }
 
+// True when the eight pixels from p are all opaque and each has another
+// colour than the pixel behind it, so that each is a Fill of one pixel. Reads
+// nine pixels and eight mask bytes.
+inline bool eight_single_fills(const uint8_t* pixels, const uint8_t* mask)
+{
+    constexpr uint64_t ONES = 0x0101010101010101u, HIGHS = 0x8080808080808080u;
+    uint64_t m, here, next;
+    std::memcpy(&m, mask, 8);
+    std::memcpy(&here, pixels, 8);
+    std::memcpy(&next, pixels + 1, 8);
+    const uint64_t same = here ^ next;  // a zero byte where a pixel's colour goes on
+    return m == ~uint64_t(0) && ((same - ONES) & ~same & HIGHS) == 0;
+}
+
 }  // namespace
 
 OutlineEntry scan_outline(const uint8_t* mask, int32_t width)
@@ -76,6 +92,17 @@ void encode_row(const uint8_t* pixels, const uint8_t* mask, int32_t width, Outli
     uint8_t* o = out.data() + start;
     while (k < end) {
         const uint8_t m = mask[k];
+        if (m == MASK_OPAQUE && k + 9 <= end && mask[k + 1] == MASK_OPAQUE &&
+            eight_single_fills(pixels + k, mask + k)) {
+            // Colour lists, the commonest content of a sprite, eight pixels at a time.
+            for (int32_t i = 0; i < 8; ++i) {
+                o[2 * i] = uint8_t(16 + FILL);
+                o[2 * i + 1] = pixels[k + i];
+            }
+            o += 16;
+            k += 8;
+            continue;
+        }
         int32_t n = 1;
         if (m == MASK_OPAQUE) {
             while (k + n < end && mask[k + n] == MASK_OPAQUE && pixels[k + n] == pixels[k]) ++n;
