@@ -60,6 +60,7 @@ struct FolderIndex {
     bool readable = false;
     std::set<std::string> exact;
     std::map<std::string, std::string> by_upper;
+    std::set<std::string> regular;  // entries the listing itself marks as regular files
 };
 
 std::map<std::string, std::unique_ptr<FolderIndex>>& folder_cache()
@@ -80,6 +81,7 @@ FolderIndex& index_folder(const std::string& path)
             std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
             index->exact.insert(name);
+            if (entry->d_type == DT_REG) index->regular.insert(name);
         }
         ::closedir(dir);
         for (const std::string& name : index->exact)  // byte order
@@ -182,6 +184,7 @@ void note_created(const Resolved& r)
     if (!index.readable) return;
     index.exact.insert(r.last);
     index.by_upper.emplace(ascii_upper(r.last), r.last);
+    index.regular.insert(r.last);
 }
 
 int open_checked(const std::string& path, int flags)
@@ -347,8 +350,12 @@ std::vector<std::string> list_matching(const std::string& folder, const std::str
     FolderIndex& index = index_folder(r.folder.empty() ? "." : r.folder);
     for (const std::string& name : index.exact) {
         if (!wildcard_match(pattern, name)) continue;
+        // Only entries the listing does not mark as regular (links, and file
+        // systems that give no type) need a look at the file itself.
         struct stat st;
-        if (::stat(join_path(r.folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+        if (index.regular.count(name) ||
+            (::stat(join_path(r.folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)))
+            names.push_back(name);
     }
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return ascii_upper(a) < ascii_upper(b);  // equal upper names keep byte order
