@@ -11,7 +11,7 @@ namespace pixform {
 
 namespace {
 
-constexpr size_t FIRST_READ = size_t(1) << 16;  // the header and 2047 frame records
+constexpr size_t FIRST_READ = size_t(1) << 14;  // the header and 511 frame records
 
 }  // namespace
 
@@ -19,7 +19,7 @@ void list_frames(ArgumentList& arguments, const Settings& settings)
 {
     if (settings.silent) end_program();  // the table is all this command makes
     // Only the header and the frame records are read: one read for files of
-    // up to 2047 frames, a second one for the rest of a longer table. Bytes
+    // up to 511 frames, a second one for the rest of a longer table. Bytes
     // past what was read lie past the table or past the end of the file, and
     // read as 0 either way.
     const std::string& name = find_slp_file(arguments, settings);
