@@ -327,6 +327,7 @@ void export_frame(const SlpFile& file, int16_t frame, const std::string& short_n
 
 void export_frames(const SlpFile& file, int32_t last, const std::string& short_name, const Settings& settings)
 {
+    if (last < 1) return;  // no frame: no second thread either
     // Frame n is decoded into set (n - 1) % BUFFER_SETS, up to two frames
     // ahead of the one whose files are being written.
     DecoderThread ahead(file, settings.player);
