@@ -20,10 +20,4 @@ std::string frame_stem(const std::string& short_name, int16_t frame);
 void export_frame(const SlpFile& file, int16_t frame, const std::string& short_name,
                   const Settings& settings);
 
-// export_frame for the frames 1 to `last` in turn, each frame decoded on a
-// second thread while the files of the one before are written. Files and
-// console lines come out as from export_frame called for each frame.
-void export_frames(const SlpFile& file, int32_t last, const std::string& short_name,
-                   const Settings& settings);
-
 }  // namespace pixform

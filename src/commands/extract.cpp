@@ -61,7 +61,7 @@ void extract_all(ArgumentList& arguments, const Settings& settings)
         print_text(console(), shown, end_line);
     }
     const int32_t last = frames_to_visit(frame_count);
-    export_frames(file, last, shown, settings);
+    for (int32_t n = 1; n <= last; ++n) export_frame(file, int16_t(n), shown, settings);
     if (!settings.silent) print_text(console(), FINISHED, end_line);
 }
 
