@@ -16,8 +16,8 @@ namespace pixform {
 // found!" (unless silent) and ends the program.
 const std::string& find_slp_file(ArgumentList& arguments, const Settings& settings);
 
-// find_slp_file, then a view of the file's bytes, read as they are touched.
-host::FileView open_slp_file(ArgumentList& arguments, const Settings& settings);
+// find_slp_file, then the whole file's bytes, read once.
+Bytes open_slp_file(ArgumentList& arguments, const Settings& settings);
 
 // The name after its last "\", "/" or ":".
 std::string short_name(const std::string& name);

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "host/bytes.h"
@@ -59,39 +58,6 @@ Bytes read_file(const std::string& name);
 // The same into `bytes`, whose storage is kept: a caller that reads many
 // files of one size in turn allocates once.
 void read_file_into(const std::string& name, Bytes& bytes);
-
-// A whole file's bytes, for reading by offset. Where the host can, the file
-// is mapped rather than read: its pages come from the file cache as they are
-// first touched, so a reader that needs a few pages of a large file reads
-// only those, and nothing is copied or zeroed.
-class FileView {
-public:
-    FileView() = default;
-    FileView(FileView&& other) noexcept
-        : data_(other.data_), size_(other.size_), mapped_(other.mapped_), owned_(std::move(other.owned_))
-    {
-        other.data_ = nullptr;
-        other.size_ = 0;
-        other.mapped_ = false;
-    }
-    FileView& operator=(FileView&&) = delete;
-    FileView(const FileView&) = delete;
-    FileView& operator=(const FileView&) = delete;
-    ~FileView();
-
-    const uint8_t* data() const { return data_; }
-    size_t size() const { return size_; }
-
-private:
-    friend FileView view_file(const std::string& name);
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-    bool mapped_ = false;
-    Bytes owned_;  // the bytes, when they were read rather than mapped
-};
-
-// The whole file as a view. A file that cannot be opened or read is a failure.
-FileView view_file(const std::string& name);
 
 // Up to max_bytes from the start of the file; empty when the file is missing.
 Bytes read_file_prefix(const std::string& name, size_t max_bytes);

@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -249,34 +248,6 @@ void read_file_into(const std::string& name, Bytes& bytes)
     if (::fstat(int(file.handle()), &st) != 0 || !S_ISREG(st.st_mode)) fail("not a file");
     bytes.resize(size_t(st.st_size));
     read_exact(int(file.handle()), bytes.data(), bytes.size());
-}
-
-FileView::~FileView()
-{
-    if (mapped_) ::munmap(const_cast<uint8_t*>(data_), size_);
-}
-
-FileView view_file(const std::string& name)
-{
-    Resolved r = resolve(name);
-    if (!r.folder_found || !r.exists) fail("file not found");
-    File file(open_checked(r.path, O_RDONLY));
-    struct stat st;
-    if (::fstat(int(file.handle()), &st) != 0 || !S_ISREG(st.st_mode)) fail("not a file");
-    FileView view;
-    view.size_ = size_t(st.st_size);
-    if (view.size_ == 0) return view;
-    void* mapped = ::mmap(nullptr, view.size_, PROT_READ, MAP_PRIVATE, int(file.handle()), 0);
-    if (mapped != MAP_FAILED) {
-        view.data_ = static_cast<const uint8_t*>(mapped);
-        view.mapped_ = true;
-        return view;
-    }
-    // A file system that cannot map the file: read it.
-    view.owned_.resize(view.size_);
-    read_exact(int(file.handle()), view.owned_.data(), view.size_);
-    view.data_ = view.owned_.data();
-    return view;
 }
 
 Bytes read_file_prefix(const std::string& name, size_t max_bytes)

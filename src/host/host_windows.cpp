@@ -141,17 +141,6 @@ void read_file_into(const std::string& name, Bytes& bytes)
     if (read_some(file, bytes.data(), bytes.size()) != bytes.size()) fail("read error");
 }
 
-FileView::~FileView() {}
-
-FileView view_file(const std::string& name)
-{
-    FileView view;
-    view.owned_ = read_file(name);
-    view.data_ = view.owned_.data();
-    view.size_ = view.owned_.size();
-    return view;
-}
-
 Bytes read_file_prefix(const std::string& name, size_t max_bytes)
 {
     const Probe probe = probe_file(name);
