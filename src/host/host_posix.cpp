@@ -106,7 +106,11 @@ bool path_exists(const std::string& path)
 // otherwise the first case-insensitive match. Empty when there is none.
 std::string match_entry(const std::string& folder, const std::string& name)
 {
-    FolderIndex& index = index_folder(folder.empty() ? "." : folder);
+    // An exact name needs no listing: a folder is read only when a name has
+    // to be matched without regard to case.
+    const std::string key = folder.empty() ? "." : folder;
+    if (folder_cache().count(key) == 0 && path_exists(join_path(folder, name))) return name;
+    FolderIndex& index = index_folder(key);
     if (!index.readable) return path_exists(join_path(folder, name)) ? name : std::string();
     if (index.exact.count(name)) return name;
     auto it = index.by_upper.find(ascii_upper(name));
