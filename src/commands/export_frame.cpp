@@ -40,9 +40,13 @@ struct BitmapOut {
         if (active && !done) host::write_at_quietly(file, written, data, size);
     }
 
-    void start(const std::string& name, int32_t width, int32_t height)
+    void create(const std::string& name) { file = host::create_file(name); }
+
+    // The header goes in only once both bitmaps exist: a bitmap that could
+    // not be created leaves its partner empty.
+    void begin(int32_t width, int32_t height)
     {
-        file = host::create_file(name);
+        if (!file.is_open()) return;
         active = true;
         std::memcpy(data, bmp_template(), BMP_HEADER_SIZE);
         put_i32le(data + BMP_WIDTH_AT, width);
@@ -129,8 +133,10 @@ void export_frame(const SlpFile& file, int16_t frame, const std::string& short_n
     if (control_files) write_centre_file(settings.out_dir + "C" + stem + ".TXT", record);
 
     BitmapOut image(bitmap_buffer(0)), mask(bitmap_buffer(1));
-    image.start(settings.out_dir + "G" + stem + ".BMP", record.width, record.height);
-    if (control_files) mask.start(settings.out_dir + "S" + stem + ".BMP", record.width, record.height);
+    image.create(settings.out_dir + "G" + stem + ".BMP");
+    if (control_files) mask.create(settings.out_dir + "S" + stem + ".BMP");
+    image.begin(record.width, record.height);
+    mask.begin(record.width, record.height);
 
     for (int64_t r = int64_t(record.height) - 1; r >= 0; --r) {
         const OutlineEntry outline = read_outline_entry(file, record, r);

@@ -127,14 +127,26 @@ struct Resolved {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+// Whether a path names a folder, asked once per path and run.
+bool is_folder(const std::string& path)
+{
+    static std::map<std::string, bool> known;
+    auto it = known.find(path);
+    if (it != known.end()) return it->second;
+    struct stat st;
+    const bool folder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    known.emplace(path, folder);
+    return folder;
+}
+
+bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 Resolved resolve(const std::string& name)
 {
     Resolved r;
     size_t pos = 0;
     std::string folder;  // "" is the current folder
-    if (name.size() >= 2 && name[1] == ':' &&
-        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
-        pos = 2;
+    if (name.size() >= 2 && name[1] == ':' && is_drive_letter(name[0])) pos = 2;
     if (pos < name.size() && is_separator(name[pos])) folder = "/";
 
     std::vector<std::string> parts;
@@ -157,7 +169,7 @@ Resolved resolve(const std::string& name)
             continue;
         }
         std::string found = match_entry(folder, p);
-        if (found.empty()) {
+        if (found.empty() || !is_folder(join_path(folder, found))) {  // a file is no folder
             r.folder_found = false;
             r.path = join_path(folder, p);
             return r;
@@ -320,6 +332,10 @@ std::vector<std::string> list_matching(const std::string& folder, const std::str
 {
     std::vector<std::string> names;
     if (folder.find_first_of("*?") != std::string::npos) return names;
+    // A folder part that ends in ":" is a drive and nothing else; "AB:" names
+    // no folder at all.
+    if (!folder.empty() && folder.back() == ':' && !(folder.size() == 2 && is_drive_letter(folder[0])))
+        return names;
     Resolved r = resolve(folder + "X");  // the folder part, resolved like any name's
     if (!r.folder_found) return names;
     FolderIndex& index = index_folder(r.folder.empty() ? "." : r.folder);

@@ -403,6 +403,18 @@ TEST(Extract, MissingOutFolderIsAnUnexpectedError)
                {});
 }
 
+TEST(Extract, MaskThatCannotBeCreatedLeavesTheImageEmpty)
+{
+    // Both bitmaps are created before either gets its header: a folder in the
+    // mask's place fails the run with the centre file written and the image
+    // bitmap created but still empty.
+    ScratchDir dir;
+    test::write_file(dir / "SLP00123.SLP", one_frame_file());
+    test::make_dir(dir / "S0012301.BMP");
+    expect_run(dir, {"/X", "SLP00123"}, "Processing 1 images from SLP00123.SLP\r\n" + UNEXPECTED,
+               {{"C0012301.TXT", hex(CENTRE_2_MINUS_1)}, {"G0012301.BMP", {}}});
+}
+
 TEST(Extract, FrameZeroReadsTheHeaderAndFails)
 {
     // Frame 0's record is the header: its width field holds "shap".

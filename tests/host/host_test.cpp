@@ -196,6 +196,7 @@ TEST(Host, ProbeTellsAMissingFolderFromAMissingFileAndCreatesNothing)
         {"missing file in a sub-folder", dos_root() + "\\PROBE\\SUB\\X.BIN", host::Presence::MISSING, 0},
         {"missing folder", root() + "/PROBE/NODIR/X.BIN", host::Presence::NO_FOLDER, 0},
         {"missing folder, deeper", root() + "/PROBE/NODIR/SUB/X.BIN", host::Presence::NO_FOLDER, 0},
+        {"a file is no folder", root() + "/PROBE/FULL.BIN/X.BIN", host::Presence::NO_FOLDER, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,6 +243,8 @@ TEST(Host, ListsMatchingFilesSortedByUpperCaseName)
         {"star in a folder's own name", root() + "/LIST/STAR*/", "*", {}},
         {"question mark in a folder's own name", root() + "/LIST/WHAT?/", "*", {}},
         {"missing folder", root() + "/NOPE/", "*", {}},
+        {"a file is no folder", root() + "/LIST/NOTE.TXT/", "*", {}},
+        {"a colon that is no drive", "AB:", "*", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
