@@ -146,8 +146,11 @@ TEST(Hostile, ByteFlipSweepEndsInDefinedLines)
         EXPECT_EQ(lines.front().substr(lines.front().size() - tail.size()), tail);
         EXPECT_TRUE(lines.back() == "Finished Processing" || lines.back() == "Unexpected error, Sorry!");
         for (size_t k = 1; k + 1 < lines.size(); ++k) EXPECT_EQ(lines[k].rfind("No Image number ", 0), 0u);
-        for (const std::string& name : dir.listing())
-            if (name != "UNITS.SLP") EXPECT_TRUE(is_frame_file(name)) << name;
+        for (const std::string& name : dir.listing()) {
+            if (name != "UNITS.SLP") {
+                EXPECT_TRUE(is_frame_file(name)) << name;
+            }
+        }
     }
 }
 
@@ -266,8 +269,11 @@ TEST(Hostile, LargestFrameCountExportsFrames1To32767)
     EXPECT_EQ(run.out, "Processing 2147483647 images from UNITS.SLP\r\n" + FINISHED);
     const Listing listing = dir.listing();
     EXPECT_EQ(listing.size(), 32768u);
-    for (const std::string& name : listing)
-        if (name != "UNITS.SLP") ASSERT_TRUE(name[0] == 'G' && is_frame_file(name)) << name;
+    for (const std::string& name : listing) {
+        if (name != "UNITS.SLP") {
+            ASSERT_TRUE(name[0] == 'G' && is_frame_file(name)) << name;
+        }
+    }
     expect_file(dir, "GTS.SL01.BMP", bmp_header(3, 0, 1078, 0));
     expect_file(dir, "GTS.SL10.BMP", bmp_header(0, 0, 1078, 0));
     expect_file(dir, "GTS.SL7FFF.BMP", bmp_header(0, 0, 1078, 0));
