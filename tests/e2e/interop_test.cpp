@@ -191,6 +191,24 @@ RunResult python(const std::string& folder, const std::string& script, const std
     return run_command(folder, argv);
 }
 
+// Pillow's and ImageMagick's view of the bitmaps (palette entries 0, 120,
+// 151 and 255 spot-checked by Pillow) must be the expected texts.
+void expect_tools_see(const std::string& folder, const std::vector<std::string>& bitmaps,
+                      const std::string& pillow_expected, const std::string& magick_expected)
+{
+    std::vector<std::string> describe{"0,120,151,255"};
+    describe.insert(describe.end(), bitmaps.begin(), bitmaps.end());
+    const RunResult pillow = python(folder, "describe_bmp.py", describe);
+    EXPECT_EQ(pillow.status, 0);
+    EXPECT_EQ(pillow.out, pillow_expected);
+
+    std::vector<std::string> identify{IDENTIFY, "-verbose"};
+    identify.insert(identify.end(), bitmaps.begin(), bitmaps.end());
+    const RunResult magick = run_command(folder, identify);
+    EXPECT_EQ(magick.status, 0);
+    EXPECT_EQ(identify_summary(magick.out), magick_expected);
+}
+
 std::string missing_tools()
 {
     std::string missing;
@@ -305,17 +323,7 @@ TEST_F(Interop, ExtractedBitmapsOpenInPillowAndImageMagick)
         }
     }
 
-    std::vector<std::string> describe{"0,120,151,255"};
-    describe.insert(describe.end(), bitmaps.begin(), bitmaps.end());
-    const RunResult pillow = python(work.path(), "describe_bmp.py", describe);
-    EXPECT_EQ(pillow.status, 0);
-    EXPECT_EQ(pillow.out, pillow_expected);
-
-    std::vector<std::string> identify{IDENTIFY, "-verbose"};
-    identify.insert(identify.end(), bitmaps.begin(), bitmaps.end());
-    const RunResult magick = run_command(work.path(), identify);
-    EXPECT_EQ(magick.status, 0);
-    EXPECT_EQ(identify_summary(magick.out), magick_expected);
+    expect_tools_see(work.path(), bitmaps, pillow_expected, magick_expected);
 }
 
 // A 5 x 3 picture for /B in one of two palettes, what /X must give back for
@@ -516,16 +524,7 @@ TEST_F(Interop, SampleExtractionsOpenInPillowAndImageMagick)
             }
         }
         if (bitmaps.empty()) continue;
-        std::vector<std::string> describe{"0,120,151,255"};
-        describe.insert(describe.end(), bitmaps.begin(), bitmaps.end());
-        const RunResult pillow = python(work.path(), "describe_bmp.py", describe);
-        EXPECT_EQ(pillow.status, 0);
-        EXPECT_EQ(pillow.out, pillow_expected);
-        std::vector<std::string> identify{IDENTIFY, "-verbose"};
-        identify.insert(identify.end(), bitmaps.begin(), bitmaps.end());
-        const RunResult magick = run_command(work.path(), identify);
-        EXPECT_EQ(magick.status, 0);
-        EXPECT_EQ(identify_summary(magick.out), magick_expected);
+        expect_tools_see(work.path(), bitmaps, pillow_expected, magick_expected);
     }
 }
 
