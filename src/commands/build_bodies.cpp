@@ -5,8 +5,10 @@
 #include "commands/build_bodies.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "bmp/bmp_template.h"
+#include "commands/pending_write.h"
 #include "host/failure.h"
 #include "slp/encode_row.h"
 #include "slp/slp_layout.h"
@@ -79,13 +81,16 @@ void write_frame_bodies(BuildOutput& out, const ImageList& images, const Setting
 {
     int64_t block_start = SLP_HEADER_SIZE + FRAME_RECORD_SIZE * int64_t(images.size());
     Bytes pixels, mask, block_bytes;  // each frame's in turn, storage kept
+    // The frame table's records get their two offsets as their blocks get
+    // their places; the table is written back whole once.
+    PendingWrite table(out.file, 0);
+    table.bytes = std::move(out.table);
     for (size_t i = 0; i < images.size(); ++i) {
         const ImageEntry& image = images[i];
         const int64_t n = int64_t(i) + 1;
         const std::string mask_name = mask_file_name(image.name);
-        if (!file_found(mask_name)) refuse_not_found(mask_name);
+        if (!host::read_file_if_found(mask_name, mask)) refuse_not_found(mask_name);
         host::read_file_into(image.name, pixels);
-        host::read_file_into(mask_name, mask);
 
         const int32_t w = round_to_int16(image.width);
         const int64_t h = round_to_int32(image.height);
@@ -93,10 +98,9 @@ void write_frame_bodies(BuildOutput& out, const ImageList& images, const Setting
         const int64_t stride = row_stride(w);
         if (block_start + 8 * h > INT32_MAX) fail("SLP file too large");
 
-        uint8_t offsets[8];
-        put_i32le(offsets + 0, int32_t(block_start + 4 * h));  // +0 command_table_offset
-        put_i32le(offsets + 4, int32_t(block_start));          // +4 outline_table_offset
-        host::write_at(out.file, FRAME_RECORD_SIZE * n, offsets, sizeof offsets);
+        uint8_t* record = table.bytes.data() + FRAME_RECORD_SIZE * n;
+        put_i32le(record + 0, int32_t(block_start + 4 * h));  // +0 command_table_offset
+        put_i32le(record + 4, int32_t(block_start));          // +4 outline_table_offset
 
         FrameBlock block(out.file, block_start, h, block_bytes);
         for (int64_t j = 1; j <= h; ++j) {
@@ -117,6 +121,7 @@ void write_frame_bodies(BuildOutput& out, const ImageList& images, const Setting
         block.write();
         block_start = block.end();
     }
+    table.write();
     host::close_file(out.file);
     if (!settings.silent) print_text(console(), FINISHED, end_line);
 }

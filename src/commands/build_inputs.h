@@ -28,6 +28,7 @@ using ImageList = std::vector<ImageEntry>;
 struct BuildOutput {
     std::string name;  // completed: extension, out_dir in front
     host::File file;   // open for writing, length 0
+    Bytes table;       // the header and frame table, once written
 };
 
 // (folder part up to the last "\", "/" or ":", file part).

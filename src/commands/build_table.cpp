@@ -1,6 +1,9 @@
 // Centre files and the frame table.
 #include "commands/build_table.h"
 
+#include <utility>
+
+#include "commands/pending_write.h"
 #include "host/failure.h"
 #include "slp/slp_layout.h"
 #include "text/numbers.h"
@@ -12,28 +15,6 @@ namespace pixform {
 namespace {
 
 const char* const INSUFFICIENT_VARIABLES = "Insufficient variables in file ";
-
-// Bytes prepared for one place of a file. Whatever was prepared reaches the
-// file even when a later field fails, as if written field by field.
-struct PendingWrite {
-    host::File& file;
-    int64_t offset;
-    Bytes bytes;
-    bool written = false;
-
-    PendingWrite(host::File& f, int64_t at) : file(f), offset(at) {}
-    PendingWrite(const PendingWrite&) = delete;
-    PendingWrite& operator=(const PendingWrite&) = delete;
-    ~PendingWrite()
-    {
-        if (!written) host::write_at_quietly(file, offset, bytes.data(), bytes.size());
-    }
-    void write()
-    {
-        written = true;
-        host::write_at(file, offset, bytes.data(), bytes.size());
-    }
-};
 
 }  // namespace
 
@@ -49,8 +30,8 @@ void read_centres(ImageList& images)
 {
     for (ImageEntry& image : images) {
         const std::string name = centre_file_name(image.name);
-        if (!file_found(name)) refuse_not_found(name);
-        const Bytes text = host::read_file(name);
+        Bytes text;
+        if (!host::read_file_if_found(name, text)) refuse_not_found(name);
         TextReader reader = text_reader(text);
         image.center_x = input_number_item(reader);
         if (at_end_of_file(reader)) {
@@ -78,6 +59,7 @@ void write_frame_table(BuildOutput& out, const ImageList& images)
         append_i32le(b, round_to_int32(image.center_y));  // +28 center_y
     }
     table.write();
+    out.table = std::move(b);
 }
 
 }  // namespace pixform

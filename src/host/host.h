@@ -59,6 +59,11 @@ Bytes read_file(const std::string& name);
 // files of one size in turn allocates once.
 void read_file_into(const std::string& name, Bytes& bytes);
 
+// The whole file into `bytes` when it exists and is not empty, and true;
+// false, with nothing read, for a missing or empty file (the existence
+// probe and the read in one). Any other failure to read is a failure.
+bool read_file_if_found(const std::string& name, Bytes& bytes);
+
 // Up to max_bytes from the start of the file; empty when the file is missing.
 Bytes read_file_prefix(const std::string& name, size_t max_bytes);
 

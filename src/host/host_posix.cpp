@@ -266,6 +266,25 @@ void read_file_into(const std::string& name, Bytes& bytes)
     read_exact(int(file.handle()), bytes.data(), bytes.size());
 }
 
+bool read_file_if_found(const std::string& name, Bytes& bytes)
+{
+    Resolved r = resolve(name);
+    if (!r.folder_found || !r.exists) return false;
+    int fd;
+    while ((fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
+        if (errno == ENOENT) return false;  // a link to nothing
+        if (errno != EINTR) fail("cannot open file");
+    }
+    File file(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) fail("cannot query file length");
+    if (S_ISREG(st.st_mode) && st.st_size == 0) return false;
+    if (!S_ISREG(st.st_mode)) fail("not a file");
+    bytes.resize(size_t(st.st_size));
+    read_exact(fd, bytes.data(), bytes.size());
+    return true;
+}
+
 Bytes read_file_prefix(const std::string& name, size_t max_bytes)
 {
     Resolved r = resolve(name);

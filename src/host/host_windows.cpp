@@ -141,6 +141,14 @@ void read_file_into(const std::string& name, Bytes& bytes)
     if (read_some(file, bytes.data(), bytes.size()) != bytes.size()) fail("read error");
 }
 
+bool read_file_if_found(const std::string& name, Bytes& bytes)
+{
+    const Probe probe = probe_file(name);
+    if (probe.presence != Presence::PRESENT || probe.length == 0) return false;
+    read_file_into(name, bytes);
+    return true;
+}
+
 Bytes read_file_prefix(const std::string& name, size_t max_bytes)
 {
     const Probe probe = probe_file(name);
