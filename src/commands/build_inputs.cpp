@@ -1,7 +1,15 @@
 // Input collection for /B. Wildcard patterns are listed in-process: no
-// command interpreter is run and no temporary listing file is written.
+// command interpreter is run and no temporary listing file is written. Each
+// image and its mask are checked here, before the output file gets a byte:
+// a bitmap that the row reader would garble is refused, and a colour table
+// that is not the game's is named.
 #include "commands/build_inputs.h"
 
+#include <algorithm>
+#include <set>
+
+#include "bmp/bmp_header_check.h"
+#include "commands/build_bodies.h"
 #include "host/failure.h"
 #include "text/print_items.h"
 #include "text/read_items.h"
@@ -13,6 +21,15 @@ namespace {
 const char* const ALREADY_EXISTS = " already exists!";
 const char* const NOT_FOUND = " not found!";
 const char* const TOO_MANY_IMAGES = "Too many images";
+const char* const NOT_8_BIT = " is not an uncompressed 8-bit bitmap!";
+const char* const OWN_PALETTE = ": palette is not the game's; pixels keep their colour numbers";
+
+// What the collecting phase carries from input to input.
+struct Collecting {
+    ImageList& images;
+    const Settings& settings;
+    std::set<std::string> palettes_named;  // files whose palette notice is printed
+};
 
 std::string with_extension(const std::string& name, const char* extension)
 {
@@ -20,43 +37,79 @@ std::string with_extension(const std::string& name, const char* extension)
     return host::ascii_upper(ending) == extension ? name : name + extension;
 }
 
-void add_image(ImageList& images, const std::string& name)
+// The first bytes of a bitmap, as far as its header and colour table reach
+// (all of them for a shorter file); empty for a missing file.
+Bytes bitmap_head(const std::string& name)
 {
-    if (images.size() >= MAX_IMAGES) {
+    Bytes head = host::read_file_prefix(name, BMP_CHECK_PREFIX);
+    const int64_t end = colour_table_end(head.data(), head.size());
+    if (end > int64_t(head.size()) && head.size() == BMP_CHECK_PREFIX) {
+        const host::Probe probe = host::probe_file(name);  // a header may claim any size
+        head = host::read_file_prefix(name, size_t(std::min(end, probe.length)));
+    }
+    return head;
+}
+
+void check_bitmap(Collecting& c, const std::string& name, const Bytes& head)
+{
+    switch (check_bitmap_header(head.data(), head.size())) {
+    case BitmapHeader::NOT_8_BIT:
+        print_text(console(), name + NOT_8_BIT, end_line);
+        end_program();
+    case BitmapHeader::OWN_PALETTE:
+        if (!c.settings.silent && c.palettes_named.insert(name).second)
+            print_text(console(), name + OWN_PALETTE, end_line);
+        break;
+    case BitmapHeader::UNCHECKED:
+    case BitmapHeader::GAME_PALETTE:
+        break;
+    }
+}
+
+void add_image(Collecting& c, const std::string& name)
+{
+    if (c.images.size() >= MAX_IMAGES) {
         print_text(console(), TOO_MANY_IMAGES, end_line);
         end_program();
     }
-    const std::pair<int32_t, int32_t> size = probe_bitmap_size(name);
+    const Bytes head = bitmap_head(name);
+    check_bitmap(c, name, head);
+    // A mask that is missing or empty is reported when its frame is written.
+    const std::string mask_name = mask_file_name(name);
+    if (file_found(mask_name)) check_bitmap(c, mask_name, bitmap_head(mask_name));
+
+    const std::pair<int32_t, int32_t> size = bitmap_size(head);
+    const int32_t width = size.first, height = size.second;
     ImageEntry entry;
     entry.name = name;
-    entry.width = float(size.first);
-    entry.top_down = size.second < 0;
-    entry.height = float(size.second < 0 ? -int64_t(size.second) : int64_t(size.second));
-    images.push_back(entry);
+    entry.width = float(width);
+    entry.top_down = height < 0;
+    entry.height = float(height < 0 ? -int64_t(height) : int64_t(height));
+    c.images.push_back(entry);
 }
 
 // A name that must exist: probed, then added.
-void add_named_image(ImageList& images, const std::string& name)
+void add_named_image(Collecting& c, const std::string& name)
 {
     if (!file_found(name)) refuse_not_found(name);
-    add_image(images, name);
+    add_image(c, name);
 }
 
-void add_list_file(ImageList& images, const std::string& list_name)
+void add_list_file(Collecting& c, const std::string& list_name)
 {
     const host::Probe probe = host::probe_file(list_name);
     if (probe.presence != host::Presence::PRESENT) fail("list file not found");
     if (probe.length == 0) refuse_not_found(list_name);
     const Bytes text = host::read_file(list_name);
     TextReader reader = text_reader(text);
-    while (!at_end_of_file(reader)) add_named_image(images, with_extension(input_text_item(reader), ".BMP"));
+    while (!at_end_of_file(reader)) add_named_image(c, with_extension(input_text_item(reader), ".BMP"));
 }
 
-void add_pattern(ImageList& images, const std::string& pattern)
+void add_pattern(Collecting& c, const std::string& pattern)
 {
     const std::pair<std::string, std::string> parts = split_folder(pattern);
     for (const std::string& name : host::list_matching(parts.first, parts.second))
-        add_image(images, parts.first + name);
+        add_image(c, parts.first + name);
 }
 
 }  // namespace
@@ -68,11 +121,16 @@ std::pair<std::string, std::string> split_folder(const std::string& path)
     return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
+std::pair<int32_t, int32_t> bitmap_size(const Bytes& head)
+{
+    uint8_t fields[26] = {};  // bytes beyond the end of the file read as 0
+    std::copy(head.begin(), head.begin() + std::min<ptrdiff_t>(ptrdiff_t(head.size()), 26), fields);
+    return {get_i32le(fields + 18), get_i32le(fields + 22)};
+}
+
 std::pair<int32_t, int32_t> probe_bitmap_size(const std::string& path)
 {
-    Bytes head = host::read_file_prefix(path, 26);
-    head.resize(26, 0);
-    return {get_i32le(head.data() + 18), get_i32le(head.data() + 22)};
+    return bitmap_size(host::read_file_prefix(path, 26));
 }
 
 bool file_found(const std::string& path)
@@ -92,21 +150,24 @@ BuildOutput collect_inputs(ArgumentList& arguments, const Settings& settings, Im
     BuildOutput out;
     arguments.slot[2] = settings.out_dir + with_extension(arguments.slot[2], ".SLP");
     out.name = arguments.slot[2];
-    out.file = host::open_output(out.name);
-    if (host::file_length(out.file) != 0) {
+    // Taken for this build alone: another build that holds the file, or
+    // has already written into it, makes this one stop.
+    out.file = host::take_output(out.name);
+    if (!out.file.is_open() || host::file_length(out.file) != 0) {
         host::close_file(out.file);
         print_text(console(), out.name + ALREADY_EXISTS, end_line);
         end_program();
     }
+    Collecting c{images, settings, {}};
     for (int i = 3; i <= MAX_ARGUMENTS; ++i) {
         const std::string& arg = arguments.slot[size_t(i)];
         if (arg.empty()) continue;
         if (arg[0] == '@')
-            add_list_file(images, arg.substr(1));
+            add_list_file(c, arg.substr(1));
         else if (arg.find_first_of("*?") != std::string::npos)
-            add_pattern(images, arg);
+            add_pattern(c, arg);
         else
-            add_named_image(images, with_extension(arg, ".BMP"));
+            add_named_image(c, with_extension(arg, ".BMP"));
     }
     if (!settings.silent) {
         print_text(console(), "Processing", join);

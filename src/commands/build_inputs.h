@@ -35,6 +35,7 @@ struct BuildOutput {
 std::pair<std::string, std::string> split_folder(const std::string& path);
 
 // Width and height at offsets 18 and 22; 0 where the file has no such bytes.
+std::pair<int32_t, int32_t> bitmap_size(const Bytes& head);
 std::pair<int32_t, int32_t> probe_bitmap_size(const std::string& path);
 
 // A file that is missing or has length 0 is not found.

@@ -71,9 +71,11 @@ Bytes read_file_prefix(const std::string& name, size_t max_bytes);
 // name matches without regard to case (that file keeps its name).
 File create_file(const std::string& name);
 
-// Opens the file for writing with its contents kept; creates it, empty, when
-// it does not exist.
-File open_output(const std::string& name);
+// Takes a build's output file for this process: creates it, empty and
+// exclusively, when it does not exist, otherwise opens it with its contents
+// kept, and holds it so that no other process can take it until it is
+// closed. A file that another process holds gives a File that is not open.
+File take_output(const std::string& name);
 
 int64_t file_length(File& file);
 void write_at(File& file, int64_t offset, const uint8_t* data, size_t size);

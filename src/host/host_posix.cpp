@@ -305,7 +305,33 @@ Bytes read_file_prefix(const std::string& name, size_t max_bytes)
 
 File create_file(const std::string& name) { return open_for_writing(name, O_WRONLY | O_CREAT | O_TRUNC); }
 
-File open_output(const std::string& name) { return open_for_writing(name, O_RDWR | O_CREAT); }
+File take_output(const std::string& name)
+{
+    Resolved r = resolve(name);
+    if (!r.folder_found) fail("folder not found");
+    int fd = -1;
+    while (!r.exists && fd < 0) {
+        fd = ::open(r.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) break;
+        if (errno == EEXIST) break;  // made by another process meanwhile: taken like any existing file
+        if (errno != EINTR) fail("cannot create file");
+    }
+    if (fd < 0) fd = open_checked(r.path, O_RDWR);
+    File file(fd);
+    // A whole-file write lock, held until the file is closed. Every build
+    // takes it, so of two builds to one name only one writes.
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;  // to the end of the file, however long it grows
+    while (::fcntl(fd, F_SETLK, &whole) != 0) {
+        if (errno == EACCES || errno == EAGAIN) return File();
+        if (errno != EINTR) fail("cannot lock file");
+    }
+    note_created(r);
+    return file;
+}
 
 int64_t file_length(File& file)
 {

@@ -168,9 +168,25 @@ File create_file(const std::string& name)
     return file;
 }
 
-File open_output(const std::string& name)
+File take_output(const std::string& name)
 {
-    return open_handle(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    // No sharing: while this build holds the file, no other process can open
+    // it, so of two builds to one name only one writes. A new file is made
+    // with CREATE_NEW, so two builds never both create it.
+    for (DWORD disposition : {DWORD(CREATE_NEW), DWORD(OPEN_EXISTING)}) {
+        HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (!is_invalid(handle)) {
+            File file(reinterpret_cast<intptr_t>(handle));
+            if (::GetFileType(handle) != FILE_TYPE_DISK) fail("not a file");
+            return file;
+        }
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return File();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_NOT_FOUND)
+            fail("cannot open file");
+    }
+    fail("cannot open file");
 }
 
 int64_t file_length(File& file)

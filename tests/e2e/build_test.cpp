@@ -31,11 +31,10 @@ ByteString le16(int v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v
 
 // An 8-bit bitmap laid out as the program writes them; `rows` are the pixel
 // rows exactly as stored (bottom row first for a positive height), padding
-// included. The palette is a grey ramp: the build never reads it.
+// included, with the game palette.
 ByteString bitmap(int32_t width, int32_t height, const ByteString& rows)
 {
-    ByteString palette;
-    for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    const ByteString palette = game_palette();
     return cat({hex("42 4D"),                       // +0 signature
                 le32(1078 + int64_t(rows.size())),  // +2 file size
                 le32(0),                            // +6 reserved

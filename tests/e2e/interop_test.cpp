@@ -433,7 +433,12 @@ TEST_F(Interop, PaletteBitmapsWrittenByToolsBuildAndComeBack)
 
         const RunResult build = run_pixform(work.path(), {"/B", "TST00077", "G0001"});
         EXPECT_EQ(build.status, 0);
-        EXPECT_EQ(build.out, "Processing 1 images into file TST00077.SLP\r\nFinished Processing\r\n");
+        // The tool's palette is its own, so both files are named; the pixels
+        // keep their numbers all the same.
+        EXPECT_EQ(build.out,
+                  "G0001.BMP: palette is not the game's; pixels keep their colour numbers\r\n"
+                  "S0001.BMP: palette is not the game's; pixels keep their colour numbers\r\n"
+                  "Processing 1 images into file TST00077.SLP\r\nFinished Processing\r\n");
         EXPECT_EQ(file_hex(work / "TST00077.SLP"), to_hex(built_slp(picture)));
 
         const RunResult extract = run_pixform(work.path(), {"/X", "TST00077"});

@@ -41,8 +41,8 @@ int32_t get32(const ByteString& b, size_t at)
     return static_cast<int32_t>(v);
 }
 
-// A bottom-up 8-bit bitmap: file and information headers, a grey palette
-// (the build never reads it), then the stored rows.
+// A bottom-up 8-bit bitmap: file and information headers, the game
+// palette, then the stored rows.
 ByteString bitmap(int32_t width, int32_t height, const ByteString& rows)
 {
     ByteString b(size_t(HEADER), 0);
@@ -60,8 +60,8 @@ ByteString bitmap(int32_t width, int32_t height, const ByteString& rows)
     put32(b, 42, 2834);
     put32(b, 46, 256);  // +46 colours used, +50 important
     put32(b, 50, 256);
-    for (int i = 0; i < 256; ++i)
-        for (int k = 0; k < 3; ++k) b[size_t(54 + 4 * i + k)] = static_cast<uint8_t>(i);
+    const ByteString palette = game_palette();
+    std::copy(palette.begin(), palette.end(), b.begin() + 54);
     b.insert(b.end(), rows.begin(), rows.end());
     return b;
 }

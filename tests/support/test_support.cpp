@@ -1,6 +1,8 @@
 // Test helpers. Tests may use the host system directly; the program may not.
 #include "support/test_support.h"
 
+#include "bmp/bmp_template.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,6 +44,12 @@ std::string to_hex(const ByteString& bytes)
 
 std::string as_string(const ByteString& bytes) { return std::string(bytes.begin(), bytes.end()); }
 ByteString as_bytes(const std::string& text) { return ByteString(text.begin(), text.end()); }
+
+ByteString game_palette()
+{
+    const uint8_t* palette = pixform::bmp_template() + 54;  // checked byte for byte by its own test
+    return ByteString(palette, palette + 1024);
+}
 
 ScratchDir::ScratchDir()
 {

@@ -32,6 +32,10 @@ private:
     std::string path_;
 };
 
+// The game palette as a bitmap stores it: 256 entries of blue, green, red
+// and 0 (1024 bytes). Input bitmaps carry it so that /B names no palette.
+ByteString game_palette();
+
 void write_file(const std::string& path, const ByteString& bytes);
 void write_file(const std::string& path, const std::string& bytes);
 ByteString read_file(const std::string& path);
