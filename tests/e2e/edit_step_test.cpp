@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,36 @@ TEST(EditStep, AnOutputFileThatAnotherBuildHoldsIsNotWritten)
 
     // An empty file that nobody holds is taken as before.
     write_file(dir / "SLP00501.SLP", "");
+    EXPECT_EQ(run_pixform(dir.path(), {"/B", "SLP00501", "G0050001"}).out, BUILT);
+    expect_edited_frame_back(dir);
+}
+
+// The Pillow example of the README, run as a modder would: /X the sample,
+// run the script in that folder, /B frame 1, and the edit comes back.
+TEST(EditStep, ThePillowExampleOfTheReadmeBuildsThePaintedFrame)
+{
+    const std::string python = "/usr/bin/python3";  // Debian's, the one that sees python3-pil
+    ScratchDir probe;
+    if (run_command(probe.path(), {python, "-c", "import PIL"}).status != 0) {
+        const char* allow = std::getenv("PIXFORM_ALLOW_MISSING_TOOLS");
+        if (allow && std::string(allow) == "1") GTEST_SKIP() << "Pillow missing for " << python;
+        FAIL() << "Pillow missing for " << python
+               << " (install python3-pil, or set PIXFORM_ALLOW_MISSING_TOOLS=1)";
+    }
+    const std::string readme = as_string(read_file(std::string(PIXFORM_SOURCE_DIR) + "/README.md"));
+    const size_t section = readme.find("Editing with Pillow");
+    ASSERT_NE(section, std::string::npos);
+    const size_t start = readme.find("```python\n", section);
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = readme.find("```\n", start + 10);
+    ASSERT_NE(end, std::string::npos);
+    const std::string script = readme.substr(start + 10, end - start - 10);
+
+    ScratchDir dir;
+    write_file(dir / "SLP00500.SLP", read_file(std::string(PIXFORM_SOURCE_DIR) + "/samples/SLP00500.SLP"));
+    ASSERT_EQ(run_pixform(dir.path(), {"/X", "SLP00500"}).status, 0);
+    write_file(dir / "EDIT.PY", script);
+    ASSERT_EQ(run_command(dir.path(), {python, "EDIT.PY"}).status, 0);
     EXPECT_EQ(run_pixform(dir.path(), {"/B", "SLP00501", "G0050001"}).out, BUILT);
     expect_edited_frame_back(dir);
 }
