@@ -179,6 +179,15 @@ File take_output(const std::string& name)
         if (!is_invalid(handle)) {
             File file(reinterpret_cast<intptr_t>(handle));
             if (::GetFileType(handle) != FILE_TYPE_DISK) fail("not a file");
+            // A lock on every byte as well: where the file system is shared
+            // with another system (wine maps it to a POSIX lock), a build
+            // there sees this one too.
+            OVERLAPPED whole = {};
+            if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                              MAXDWORD, &whole)) {
+                if (::GetLastError() == ERROR_LOCK_VIOLATION) return File();
+                fail("cannot lock file");
+            }
             return file;
         }
         const DWORD error = ::GetLastError();
