@@ -95,4 +95,12 @@ std::vector<std::string> list_matching(const std::string& folder, const std::str
 bool wildcard_match(const std::string& pattern, const std::string& name);
 std::string ascii_upper(const std::string& text);
 
+// Names are UTF-8 inside the program where the system's own names are UTF-16.
+// utf8_to_utf16 is false for bytes that are not UTF-8 (cut-short or overlong
+// sequences, surrogates, values above U+10FFFF). utf16_to_utf8 turns an
+// unpaired surrogate into its own three-byte form, which utf8_to_utf16
+// refuses, so such a name fails when it goes back to the system.
+bool utf8_to_utf16(const std::string& text, std::u16string& wide);
+std::string utf16_to_utf8(const std::u16string& wide);
+
 }  // namespace pixform::host

@@ -1,10 +1,14 @@
-// The host layer on Windows. Names go to the system as they stand: both "\"
-// and "/" separate folders there, drive letters are the system's own, and the
-// system finds files without regard to letter case. The command tail is the
-// raw rest of the process's command line, so quotation marks stay bytes.
+// The host layer on Windows. Names are UTF-8 inside the program and reach
+// the system only through its UTF-16 ("W") functions, as full paths with the
+// "\\?\" prefix, so no code page and no length limit applies to them. The
+// system itself finds files without regard to letter case. The command tail
+// is the raw rest of the process's command line, so quotation marks stay
+// bytes. Only "file not found" and "path not found" mean missing; every
+// other refusal of the system is a failure.
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "host/failure.h"
 #include "host/host.h"
@@ -16,19 +20,111 @@ namespace {
 // Largest piece handed to one ReadFile or WriteFile call (they count in DWORD).
 const size_t IO_CHUNK = size_t(1) << 30;
 
+// Largest piece handed to one console write: older consoles refuse a write
+// of 64 KiB or more as a whole, so nothing of it would show.
+const size_t CONSOLE_CHUNK = size_t(16) << 10;
+
 HANDLE as_handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 bool is_invalid(HANDLE handle) { return reinterpret_cast<intptr_t>(handle) == -1; }
 
-File open_handle(const std::string& name, DWORD access, DWORD disposition)
+bool begins_with(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::wstring to_wide(const std::string& text)
 {
-    HANDLE handle =
-        ::CreateFileA(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (is_invalid(handle)) fail("cannot open file");
+    std::u16string utf16;
+    if (!utf8_to_utf16(text, utf16)) fail("name is not UTF-8");
+    return std::wstring(utf16.begin(), utf16.end());  // wchar_t is UTF-16 on Windows
+}
+
+std::string to_utf8(const wchar_t* text)
+{
+    return utf16_to_utf8(std::u16string(text, text + ::wcslen(text)));
+}
+
+// The system's name for one of the program's names: converted to UTF-16,
+// made a full path against the current folder (which also reads "/" as "\",
+// "." and "..", and drops trailing dots and blanks as every Windows program
+// sees them), and given the "\\?\" prefix, under which the system applies
+// no length limit. A name in the device namespace ("\\.\") stays as it is;
+// a network name "\\server\share" becomes "\\?\UNC\server\share". A name
+// that does not convert, or of which the system makes no full path, is a
+// failure. Every path the host layer hands to the system comes from here.
+std::wstring wide_path(const std::string& name)
+{
+    const std::wstring relative = to_wide(name);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD got = ::GetFullPathNameW(relative.c_str(), DWORD(full.size()), &full[0], nullptr);
+        if (got == 0) fail("no full path for name");
+        if (got < full.size()) {  // the length without the closing NUL
+            full.resize(got);
+            break;
+        }
+        full.assign(got, L'\0');  // too small: `got` is the size needed, NUL included
+    }
+    if (begins_with(full, L"\\\\?\\") || begins_with(full, L"\\\\.\\")) return full;
+    if (begins_with(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// Whether a refusal of the system means that the file or a folder of its
+// path does not exist. Everything else (access denied, a drive not ready, a
+// name the system cannot hold) is a real failure and must not read as
+// "missing".
+bool means_missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// Opens for reading or writing; the handle is invalid when the system refuses.
+HANDLE open_wide(const std::string& name, DWORD access, DWORD disposition)
+{
+    return ::CreateFileW(wide_path(name).c_str(), access,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+File checked_file(HANDLE handle)
+{
     File file(reinterpret_cast<intptr_t>(handle));
     if (::GetFileType(handle) != FILE_TYPE_DISK) fail("not a file");
     return file;
+}
+
+File open_handle(const std::string& name, DWORD access, DWORD disposition)
+{
+    HANDLE handle = open_wide(name, access, disposition);
+    if (is_invalid(handle)) fail("cannot open file");
+    return checked_file(handle);
+}
+
+// Opens a file that may be missing for reading: a File that is not open
+// when the file or its folder does not exist, a failure for any other
+// refusal.
+File open_if_found(const std::string& name)
+{
+    HANDLE handle = open_wide(name, GENERIC_READ, OPEN_EXISTING);
+    if (is_invalid(handle)) {
+        if (means_missing(::GetLastError())) return File();
+        fail("cannot open file");
+    }
+    return checked_file(handle);
+}
+
+// What a full path names, links followed to their target as on POSIX: the
+// file is opened for its attributes only (which no other program's sharing
+// mode refuses), with backup semantics so that a folder opens too, and the
+// handle is asked. False, with the system's error, when it does not open.
+bool look_at(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info, DWORD& error)
+{
+    HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (is_invalid(handle)) {
+        error = ::GetLastError();
+        return false;
+    }
+    File file(reinterpret_cast<intptr_t>(handle));
+    if (!::GetFileInformationByHandle(handle, &info)) fail("cannot look at file");
+    return true;
 }
 
 bool seek_to(File& file, int64_t offset)
@@ -66,34 +162,101 @@ size_t read_some(File& file, uint8_t* data, size_t size)
     return got;
 }
 
+void read_whole(File& file, Bytes& bytes)
+{
+    const int64_t length = file_length(file);
+    if (uint64_t(length) > SIZE_MAX) fail("file too large");
+    bytes.resize(static_cast<size_t>(length));
+    if (read_some(file, bytes.data(), bytes.size()) != bytes.size()) fail("read error");
+}
+
+// The console's output code page as it was before this run, 0 when the
+// process has no console or the code page was left alone.
+UINT console_code_page_before = 0;
+
+void restore_console_code_page()
+{
+    if (console_code_page_before != 0) ::SetConsoleOutputCP(console_code_page_before);
+}
+
+// Ctrl+C or a closed console window ends the process without running exit
+// handlers: the code page goes back first, then the system's own handling
+// ends the run.
+BOOL WINAPI on_console_event(DWORD)
+{
+    restore_console_code_page();
+    return FALSE;
+}
+
+// Set up once as the process starts, before anything is printed or opened.
+// A name on an empty card or DVD drive gets an error back instead of a
+// modal "No Disk" box that would stop a batch until someone clicks. The
+// console shows the program's UTF-8 names as they are while it runs; the
+// user's code page is back when the process ends.
+bool start_process()
+{
+    ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    const UINT before = ::GetConsoleOutputCP();  // 0 without a console
+    if (before != 0 && before != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) {
+        console_code_page_before = before;
+        std::atexit(restore_console_code_page);
+        ::SetConsoleCtrlHandler(on_console_event, TRUE);
+    }
+    return true;
+}
+
+const bool PROCESS_STARTED = start_process();
+
+// The end of the piece of at most `limit` bytes that starts at `data`, moved
+// back so that no UTF-8 character is cut in two (a console shows each half
+// as a wrong character).
+size_t console_piece(const char* data, size_t size, size_t limit)
+{
+    if (size <= limit) return size;
+    size_t end = limit;
+    while (end > limit - 3 && (uint8_t(data[end]) & 0xC0) == 0x80) --end;
+    return (uint8_t(data[end]) & 0xC0) == 0x80 ? limit : end;
+}
+
 }  // namespace
 
 std::string command_tail(int, char**)
 {
     // The arguments as the C runtime split them would lose the quotation
-    // marks; the raw line keeps them. The program's name is skipped the way
-    // the runtime does it: a quoted name up to its closing mark, otherwise up
-    // to the first blank. What follows is the tail, leading blanks included.
-    const char* line = ::GetCommandLineA();
+    // marks; the raw line keeps them. The program's name is skipped as the
+    // system reads it when it starts a program: up to the first blank or tab
+    // outside quotation marks, each mark turning quoting on or off, so
+    // `"C:\Program Files\px"\pixform.exe` and `C:\"Program Files"\pixform.exe`
+    // are one name. What follows is the tail, leading blanks included.
+    (void)PROCESS_STARTED;
+    const wchar_t* line = ::GetCommandLineW();
     if (line == nullptr) return std::string();
-    if (*line == '"') {
-        ++line;
-        while (*line != '\0' && *line != '"') ++line;
-        if (*line == '"') ++line;
-    } else {
-        while (*line != '\0' && *line != ' ' && *line != '\t') ++line;
+    bool quoted = false;
+    for (; *line != L'\0'; ++line) {
+        if (*line == L'"')
+            quoted = !quoted;
+        else if (!quoted && (*line == L' ' || *line == L'\t'))
+            break;
     }
-    return std::string(line);
+    return to_utf8(line);
 }
 
 void write_console(const char* data, size_t size)
 {
     HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == nullptr || is_invalid(out)) return;  // no console: nothing to show
+    // A console counts in characters, not bytes (some report characters as
+    // the bytes written), so a piece it takes counts as written whole. A
+    // file or pipe reports bytes. A refused write ends the output: the
+    // console never fails the run.
+    DWORD mode = 0;
+    const bool console = ::GetConsoleMode(out, &mode) != 0;
     while (size > 0) {
+        const size_t piece = console_piece(data, size, CONSOLE_CHUNK);
         DWORD done = 0;
-        const DWORD piece = DWORD(std::min(size, IO_CHUNK));
-        if (!::WriteFile(out, data, piece, &done, nullptr) || done == 0) return;  // never fails the run
+        if (!::WriteFile(out, data, DWORD(piece), &done, nullptr)) return;
+        if (console) done = DWORD(piece);
+        if (done == 0) return;
         data += done;
         size -= done;
     }
@@ -107,21 +270,22 @@ File::~File()
 Probe probe_file(const std::string& name)
 {
     Probe probe;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!::GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data)) {
-        // A missing folder in the name is told apart from a missing file; any
-        // other refusal (a name the system cannot hold) is simply not found.
-        if (::GetLastError() == ERROR_PATH_NOT_FOUND) probe.presence = Presence::NO_FOLDER;
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD error = 0;
+    if (!look_at(wide_path(name), info, error)) {
+        // A missing folder in the name is told apart from a missing file.
+        if (error == ERROR_PATH_NOT_FOUND) probe.presence = Presence::NO_FOLDER;
+        if (!means_missing(error)) fail("cannot look at file");
         return probe;
     }
     probe.presence = Presence::PRESENT;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         // A folder of that name is there but is no file: it counts as not
         // empty, so the read that follows fails as any unreadable file does.
         probe.length = 1;
         return probe;
     }
-    probe.length = int64_t((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    probe.length = int64_t((uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     return probe;
 }
 
@@ -135,25 +299,21 @@ Bytes read_file(const std::string& name)
 void read_file_into(const std::string& name, Bytes& bytes)
 {
     File file = open_handle(name, GENERIC_READ, OPEN_EXISTING);
-    const int64_t length = file_length(file);
-    if (uint64_t(length) > SIZE_MAX) fail("file too large");
-    bytes.resize(static_cast<size_t>(length));
-    if (read_some(file, bytes.data(), bytes.size()) != bytes.size()) fail("read error");
+    read_whole(file, bytes);
 }
 
 bool read_file_if_found(const std::string& name, Bytes& bytes)
 {
-    const Probe probe = probe_file(name);
-    if (probe.presence != Presence::PRESENT || probe.length == 0) return false;
-    read_file_into(name, bytes);
+    File file = open_if_found(name);
+    if (!file.is_open() || file_length(file) == 0) return false;
+    read_whole(file, bytes);
     return true;
 }
 
 Bytes read_file_prefix(const std::string& name, size_t max_bytes)
 {
-    const Probe probe = probe_file(name);
-    if (probe.presence != Presence::PRESENT) return Bytes();
-    File file = open_handle(name, GENERIC_READ, OPEN_EXISTING);
+    File file = open_if_found(name);
+    if (!file.is_open()) return Bytes();
     Bytes bytes(max_bytes);
     bytes.resize(read_some(file, bytes.data(), max_bytes));
     return bytes;
@@ -173,23 +333,11 @@ File take_output(const std::string& name)
     // No sharing: while this build holds the file, no other process can open
     // it, so of two builds to one name only one writes. A new file is made
     // with CREATE_NEW, so two builds never both create it.
+    const std::wstring path = wide_path(name);
     for (DWORD disposition : {DWORD(CREATE_NEW), DWORD(OPEN_EXISTING)}) {
-        HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
+        HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (!is_invalid(handle)) {
-            File file(reinterpret_cast<intptr_t>(handle));
-            if (::GetFileType(handle) != FILE_TYPE_DISK) fail("not a file");
-            // A lock on every byte as well: where the file system is shared
-            // with another system (wine maps it to a POSIX lock), a build
-            // there sees this one too.
-            OVERLAPPED whole = {};
-            if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                              MAXDWORD, &whole)) {
-                if (::GetLastError() == ERROR_LOCK_VIOLATION) return File();
-                fail("cannot lock file");
-            }
-            return file;
-        }
+        if (!is_invalid(handle)) return checked_file(handle);
         const DWORD error = ::GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return File();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_NOT_FOUND)
@@ -224,21 +372,55 @@ void close_file(File& file)
     if (!::CloseHandle(handle)) fail("close error");
 }
 
+namespace {
+
+// A folder search, closed however the listing ends.
+struct Search {
+    HANDLE handle;
+    ~Search()
+    {
+        if (!is_invalid(handle)) ::FindClose(handle);
+    }
+};
+
+// Whether a listed entry is a regular file: folders and devices are not; a
+// link is followed to what it names, and a link to nothing is left out, as
+// on POSIX.
+bool is_listed_file(const std::wstring& folder_path, const WIN32_FIND_DATAW& entry)
+{
+    if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return false;
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD error = 0;
+    if (look_at(folder_path + entry.cFileName, info, error))
+        return !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (!means_missing(error)) fail("cannot look at file");
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::string> list_matching(const std::string& folder, const std::string& pattern)
 {
     std::vector<std::string> names;
     if (folder.find_first_of("*?") != std::string::npos) return names;
     // The folder part is empty, or ends in a separator or a drive's colon, so
     // "*" appended to it names every entry of that folder.
-    WIN32_FIND_DATAA entry;
-    HANDLE search = ::FindFirstFileA((folder + "*").c_str(), &entry);
-    if (is_invalid(search)) return names;  // no such folder, or nothing in it
+    std::wstring search_path = wide_path(folder + "*");
+    WIN32_FIND_DATAW entry;
+    Search search{
+        ::FindFirstFileExW(search_path.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0)};
+    if (is_invalid(search.handle)) {
+        if (means_missing(::GetLastError())) return names;  // no such folder, or nothing in it
+        fail("cannot list folder");
+    }
+    search_path.erase(search_path.find_last_of(L'\\') + 1);  // the folder's path, ending in "\"
     do {
-        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
-        const std::string name = entry.cFileName;
+        if (!is_listed_file(search_path, entry)) continue;
+        const std::string name = to_utf8(entry.cFileName);
         if (wildcard_match(pattern, name)) names.push_back(name);
-    } while (::FindNextFileA(search, &entry));
-    ::FindClose(search);
+    } while (::FindNextFileW(search.handle, &entry));
+    if (::GetLastError() != ERROR_NO_MORE_FILES) fail("cannot list folder");
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         const std::string upper_a = ascii_upper(a), upper_b = ascii_upper(b);
         return upper_a != upper_b ? upper_a < upper_b : a < b;  // equal upper names in byte order
