@@ -330,14 +330,29 @@ File create_file(const std::string& name)
 
 File take_output(const std::string& name)
 {
-    // No sharing: while this build holds the file, no other process can open
-    // it, so of two builds to one name only one writes. A new file is made
-    // with CREATE_NEW, so two builds never both create it.
+    // No sharing: while this build holds the file, no other Windows process
+    // can open it, so of two builds to one name only one writes. A new file
+    // is made with CREATE_NEW, so two builds never both create it.
     const std::wstring path = wide_path(name);
     for (DWORD disposition : {DWORD(CREATE_NEW), DWORD(OPEN_EXISTING)}) {
         HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (!is_invalid(handle)) return checked_file(handle);
+        if (!is_invalid(handle)) {
+            File file = checked_file(handle);
+            // A lock on the whole file as well: where the file is shared with
+            // another system (a Samba share, or wine, which turns it into the
+            // POSIX lock that the POSIX build takes), a build there holds it
+            // with a lock, not by sharing mode. A file system that keeps no
+            // locks leaves the sharing mode as the one hold.
+            OVERLAPPED from_start = {};
+            if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                             MAXDWORD, &from_start))
+                return file;
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_LOCK_VIOLATION) return File();
+            if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION) fail("cannot lock file");
+            return file;
+        }
         const DWORD error = ::GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return File();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_NOT_FOUND)
