@@ -103,4 +103,30 @@ std::string ascii_upper(const std::string& text);
 bool utf8_to_utf16(const std::string& text, std::u16string& wide);
 std::string utf16_to_utf8(const std::u16string& wide);
 
+// pixfix's access to the system. Its names are plain paths, used exactly as
+// given: no DOS rules, no drive letters of their own, no matching without
+// regard to case. On Windows they are UTF-8 like every name of the program.
+
+// The program's arguments from the first one on, each as given (on Windows
+// the system's UTF-16 command line split by CommandLineToArgvW, in UTF-8).
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// Writes bytes to standard error unchanged; never fails the run.
+void write_error_console(const char* data, size_t size);
+
+// Where the last part of a plain path starts: behind its last folder
+// separator ("/", and on Windows also "\" and a drive's ":").
+size_t plain_name_start(const std::string& path);
+
+// The whole file into `bytes` and true; false, with nothing read, when no
+// file of that name exists. Any other failure to read is a failure.
+bool read_plain_file(const std::string& path, Bytes& bytes);
+
+// Puts `bytes` into the file, replacing it if it exists: they go into a new
+// temporary file in the same folder, which is renamed into place only when
+// complete. A failure, an interrupt (Ctrl+C, SIGINT, SIGTERM, SIGHUP) or a
+// full disk leaves the file as it was and removes the temporary file. On
+// POSIX a replaced file keeps its permission bits.
+void replace_plain_file(const std::string& path, const Bytes& bytes);
+
 }  // namespace pixform::host

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -397,6 +398,166 @@ std::vector<std::string> list_matching(const std::string& folder, const std::str
         return ascii_upper(a) < ascii_upper(b);  // equal upper names keep byte order
     });
     return names;
+}
+
+// pixfix's plain paths, its error console and the file replaced through a
+// temporary file.
+
+namespace {
+
+// The temporary file that replace_plain_file is writing, for the signal
+// handler: a fixed buffer, since a handler may not allocate.
+char temporary_name[4096];
+volatile sig_atomic_t temporary_exists = 0;
+
+const int CLEAN_UP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+void remove_temporary_on_signal(int signal_number)
+{
+    if (temporary_exists) ::unlink(temporary_name);
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);  // ends the process as the signal would have
+}
+
+// Once per run; a signal that the process was started with ignored (nohup,
+// a background job) stays ignored.
+void install_clean_up()
+{
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int s : CLEAN_UP_SIGNALS) {
+        struct sigaction before = {};
+        if (::sigaction(s, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+        struct sigaction action = {};
+        action.sa_handler = remove_temporary_on_signal;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(s, &action, nullptr);
+    }
+}
+
+// Holds the clean-up signals back while the temporary file and what the
+// handler knows of it change together; a signal that came meanwhile is
+// handled when the hold ends.
+struct SignalsHeld {
+    sigset_t before;
+    SignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int s : CLEAN_UP_SIGNALS) sigaddset(&held, s);
+        ::sigprocmask(SIG_BLOCK, &held, &before);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &before, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
+// Removes the temporary file when replace_plain_file leaves without having
+// renamed it, whether by a failure or not.
+struct TemporaryRemoval {
+    ~TemporaryRemoval()
+    {
+        SignalsHeld held;
+        if (temporary_exists) ::unlink(temporary_name);
+        temporary_exists = 0;
+    }
+};
+
+int create_temporary(const std::string& folder)
+{
+    static unsigned serial = 0;
+    SignalsHeld held;
+    for (int attempt = 0;; ++attempt) {
+        const std::string name =
+            folder + ".pixfix-" + std::to_string(long(::getpid())) + "-" + std::to_string(serial++);
+        if (name.size() >= sizeof temporary_name) fail("name too long for a temporary file beside it");
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            std::memcpy(temporary_name, name.c_str(), name.size() + 1);
+            temporary_exists = 1;
+            return fd;
+        }
+        if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
+        fail("cannot create a temporary file in its folder");
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> program_arguments(int argc, char** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
+    return arguments;
+}
+
+void write_error_console(const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(STDERR_FILENO, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+size_t plain_name_start(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+bool read_plain_file(const std::string& path, Bytes& bytes)
+{
+    // Not blocking: a pipe or a device of the name must not hold the run up;
+    // it is refused as no file.
+    int fd;
+    while ((fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+        if (errno == ENOENT) return false;
+        if (errno != EINTR) fail("cannot open the file");
+    }
+    File file(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) fail("cannot read the file");
+    if (!S_ISREG(st.st_mode)) fail("not a file");
+    bytes.resize(size_t(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail("cannot read the file");
+        got += size_t(n);
+    }
+    return true;
+}
+
+void replace_plain_file(const std::string& path, const Bytes& bytes)
+{
+    install_clean_up();
+    struct stat st;
+    const bool replacing = ::stat(path.c_str(), &st) == 0;
+    TemporaryRemoval removal;
+    File file(create_temporary(path.substr(0, plain_name_start(path))));
+    const int fd = int(file.handle());
+    const uint8_t* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail("cannot write the file (is the disk full?)");
+        data += n;
+        left -= size_t(n);
+    }
+    if (replacing && ::fchmod(fd, st.st_mode & 07777) != 0)
+        fail("cannot give the new file the old one's permissions");
+    if (::fsync(fd) != 0) fail("cannot write the file (is the disk full?)");
+    file.release();
+    if (::close(fd) != 0 && errno != EINTR) fail("cannot write the file (is the disk full?)");
+    SignalsHeld held;
+    if (::rename(temporary_name, path.c_str()) != 0) fail("cannot put the new file in place");
+    temporary_exists = 0;
 }
 
 }  // namespace pixform::host

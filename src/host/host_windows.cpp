@@ -6,9 +6,12 @@
 // bytes. Only "file not found" and "path not found" mean missing; every
 // other refusal of the system is a failure.
 #include <windows.h>
+// After windows.h, which it needs: CommandLineToArgvW.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "host/failure.h"
 #include "host/host.h"
@@ -441,6 +444,126 @@ std::vector<std::string> list_matching(const std::string& folder, const std::str
         return upper_a != upper_b ? upper_a < upper_b : a < b;  // equal upper names in byte order
     });
     return names;
+}
+
+// pixfix's plain paths, its error console and the file replaced through a
+// temporary file. Names go through wide_path like every other name.
+
+namespace {
+
+// The temporary file that replace_plain_file is writing. The console's
+// Ctrl+C handler runs on a thread of its own, so both sides take the lock.
+SRWLOCK temporary_lock = SRWLOCK_INIT;
+std::wstring temporary_path;
+bool temporary_exists = false;
+
+// Ctrl+C, Ctrl+Break or a closed console: the temporary file goes (it was
+// opened with delete sharing, so it goes as the process ends), then the
+// next handler and the system's own end the run.
+BOOL WINAPI remove_temporary_on_event(DWORD)
+{
+    ::AcquireSRWLockExclusive(&temporary_lock);
+    if (temporary_exists) ::DeleteFileW(temporary_path.c_str());
+    temporary_exists = false;
+    ::ReleaseSRWLockExclusive(&temporary_lock);
+    return FALSE;
+}
+
+// Removes the temporary file when replace_plain_file leaves without having
+// renamed it, whether by a failure or not.
+struct TemporaryRemoval {
+    ~TemporaryRemoval()
+    {
+        ::AcquireSRWLockExclusive(&temporary_lock);
+        if (temporary_exists) ::DeleteFileW(temporary_path.c_str());
+        temporary_exists = false;
+        ::ReleaseSRWLockExclusive(&temporary_lock);
+    }
+};
+
+File create_temporary(const std::string& folder)
+{
+    static unsigned serial = 0;
+    for (int attempt = 0;; ++attempt) {
+        const std::wstring path = wide_path(folder + ".pixfix-" + std::to_string(::GetCurrentProcessId()) +
+                                            "-" + std::to_string(serial++));
+        ::AcquireSRWLockExclusive(&temporary_lock);
+        HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD error = ::GetLastError();
+        if (!is_invalid(handle)) {
+            temporary_path = path;
+            temporary_exists = true;
+        }
+        ::ReleaseSRWLockExclusive(&temporary_lock);
+        if (!is_invalid(handle)) return File(reinterpret_cast<intptr_t>(handle));
+        if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < 100) continue;
+        fail("cannot create a temporary file in its folder");
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> program_arguments(int, char**)
+{
+    (void)PROCESS_STARTED;
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr) fail("cannot read the command line");
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(to_utf8(wide[i]));
+    ::LocalFree(wide);
+    return arguments;
+}
+
+void write_error_console(const char* data, size_t size)
+{
+    HANDLE out = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (out == nullptr || is_invalid(out)) return;
+    DWORD mode = 0;
+    const bool console = ::GetConsoleMode(out, &mode) != 0;
+    while (size > 0) {
+        const size_t piece = console_piece(data, size, CONSOLE_CHUNK);
+        DWORD done = 0;
+        if (!::WriteFile(out, data, DWORD(piece), &done, nullptr)) return;
+        if (console) done = DWORD(piece);  // a console counts characters
+        if (done == 0) return;
+        data += done;
+        size -= done;
+    }
+}
+
+size_t plain_name_start(const std::string& path)
+{
+    const size_t separator = path.find_last_of("/\\:");
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+bool read_plain_file(const std::string& path, Bytes& bytes)
+{
+    File file = open_if_found(path);
+    if (!file.is_open()) return false;
+    read_whole(file, bytes);
+    return true;
+}
+
+void replace_plain_file(const std::string& path, const Bytes& bytes)
+{
+    static const bool handler_set = ::SetConsoleCtrlHandler(remove_temporary_on_event, TRUE) != 0;
+    (void)handler_set;
+    const std::wstring target = wide_path(path);
+    TemporaryRemoval removal;
+    File file = create_temporary(path.substr(0, plain_name_start(path)));
+    if (!write_all_at(file, 0, bytes.data(), bytes.size())) fail("cannot write the file (is the disk full?)");
+    if (!::FlushFileBuffers(as_handle(file.handle()))) fail("cannot write the file (is the disk full?)");
+    close_file(file);
+    ::AcquireSRWLockExclusive(&temporary_lock);
+    const bool moved =
+        temporary_exists && ::MoveFileExW(temporary_path.c_str(), target.c_str(),
+                                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (moved) temporary_exists = false;
+    ::ReleaseSRWLockExclusive(&temporary_lock);
+    if (!moved) fail("cannot put the new file in place");
 }
 
 }  // namespace pixform::host
