@@ -1,0 +1,127 @@
+// Image and mask mapping, and the line that names a refused mask's pixel.
+#include "pixfix/map_frame.h"
+
+namespace pixform::pixfix {
+
+namespace {
+
+// Mask numbers, lowest first: when a palette gives two of them one colour,
+// the lower number takes it.
+constexpr int MASK_NUMBERS[] = {0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 120, 255};
+
+// The mask number of a colour, or -1 for a colour of no mask number.
+int mask_number_of(const Palette& palette, uint32_t colour)
+{
+    if (is_fully_transparent(colour)) return 0;
+    const uint32_t rgb = colour_rgb(colour);
+    for (int n : MASK_NUMBERS)
+        if (palette.colour[n] == rgb) return n;
+    return -1;
+}
+
+uint32_t pixel_colour(const Picture& picture, size_t i)
+{
+    return picture.table.empty() ? picture.colours[i] : picture.table[picture.numbers[i]];
+}
+
+size_t pixel_count(const Picture& picture) { return size_t(int64_t(picture.width) * picture.height); }
+
+}  // namespace
+
+bool is_mask_number(int number)
+{
+    return number == 0 || number == 255 || number == 120 || (number >= 16 && number <= 25);
+}
+
+bool table_is_palette(const std::vector<uint32_t>& table, const Palette& palette)
+{
+    if (table.empty() || table.size() > 256) return false;
+    for (size_t i = 0; i < table.size(); ++i)
+        if (colour_rgb(table[i]) != palette.colour[i]) return false;
+    return true;
+}
+
+FrameNumbers map_image(const Picture& picture, ColourMap& map)
+{
+    FrameNumbers frame;
+    if (table_is_palette(picture.table, map.palette)) {
+        frame.numbers = picture.numbers;
+        return frame;
+    }
+    const size_t count = pixel_count(picture);
+    frame.numbers.resize(count);
+    begin_picture(map);
+    // Neighbouring pixels mostly share a colour: the last one is kept aside.
+    uint32_t last = 0;
+    uint8_t last_entry = 0;
+    bool last_missed = false, have_last = false;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t colour = pixel_colour(picture, i);
+        if (is_fully_transparent(colour)) {
+            frame.numbers[i] = 0;
+            continue;
+        }
+        if (have_last && colour_rgb(colour) == last) {
+            frame.numbers[i] = last_entry;
+            if (last_missed) ++frame.misses.pixels;
+            continue;
+        }
+        const int64_t missed_before = frame.misses.pixels;
+        last = colour_rgb(colour);
+        last_entry = map_colour(map, last, frame.misses);
+        last_missed = frame.misses.pixels != missed_before;
+        have_last = true;
+        frame.numbers[i] = last_entry;
+    }
+    return frame;
+}
+
+FrameNumbers map_mask(const Picture& picture, const Palette& palette)
+{
+    FrameNumbers frame;
+    if (table_is_palette(picture.table, palette)) {
+        frame.numbers = picture.numbers;
+        return frame;
+    }
+    const size_t count = pixel_count(picture);
+    // By colour. A table's entries are looked up once each.
+    std::vector<int> entry_number;
+    for (uint32_t colour : picture.table) entry_number.push_back(mask_number_of(palette, colour));
+    frame.numbers.resize(count);
+    size_t bad = count;
+    for (size_t i = 0; i < count && bad == count; ++i) {
+        const int n = picture.table.empty() ? mask_number_of(palette, picture.colours[i])
+                                            : entry_number[picture.numbers[i]];
+        if (n < 0)
+            bad = i;
+        else
+            frame.numbers[i] = uint8_t(n);
+    }
+    if (bad == count) return frame;
+    // By the numbers themselves, for masks written by tools that think in
+    // numbers (a grey ramp, or no real palette).
+    if (!picture.table.empty()) {
+        bool all_mask_numbers = true;
+        for (uint8_t n : picture.numbers) all_mask_numbers = all_mask_numbers && is_mask_number(n);
+        if (all_mask_numbers) {
+            frame.numbers = picture.numbers;
+            return frame;
+        }
+    }
+    frame.numbers.clear();
+    frame.refused = true;
+    frame.bad_x = int64_t(bad % size_t(picture.width));
+    frame.bad_y = int64_t(bad / size_t(picture.width));
+    frame.bad_colour = colour_rgb(pixel_colour(picture, bad));
+    return frame;
+}
+
+std::string refusal_text(const FrameNumbers& frame)
+{
+    const uint32_t c = frame.bad_colour;
+    return "pixel (" + std::to_string(frame.bad_x) + ", " + std::to_string(frame.bad_y) + ") has colour (" +
+           std::to_string(c >> 16 & 255) + ", " + std::to_string(c >> 8 & 255) + ", " +
+           std::to_string(c & 255) + "), which is no mask colour";
+}
+
+}  // namespace pixform::pixfix

@@ -1,0 +1,200 @@
+// The PNG front: a walk over the chunks for the header, palette and
+// transparency, then stb_image for the pixels. stb_image gives a palette
+// image only as colours, so its numbers are read through a copy whose
+// palette entry n is the colour (n, 0, 0).
+#include "pixfix/png_reader.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "host/failure.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#include <stb_image.h>
+
+namespace pixform::pixfix {
+
+namespace {
+
+const char* const DAMAGED = "damaged or unsupported PNG file";
+const char* const TOO_LARGE = "PNG image wider or taller than 32767 pixels, which /B cannot use";
+const char* const TOO_LARGE_TO_DECODE = "PNG image too large to decode";
+const char* const NUMBER_OUTSIDE_TABLE = "PNG image with a pixel whose colour number is outside its palette";
+
+constexpr uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr int COLOUR_GREY = 0;
+constexpr int COLOUR_PALETTE = 3;
+
+uint32_t get_u32be(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+void append_u32be(Bytes& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+}
+
+// The CRC that closes a chunk (over its type and data), bit by bit: a
+// palette chunk is at most 772 bytes.
+uint32_t chunk_crc(const uint8_t* data, size_t size)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return crc ^ 0xFFFFFFFF;
+}
+
+// What the chunk walk finds. Offsets are of a chunk's first byte (its length).
+struct Chunks {
+    int64_t width = 0, height = 0;
+    int depth = 0, colour_type = 0;
+    int64_t palette_at = -1, palette_length = 0;
+    int64_t alpha_at = -1, alpha_length = 0;  // tRNS
+};
+
+Chunks walk_chunks(const uint8_t* data, int64_t size)
+{
+    Chunks c;
+    int64_t at = 8;
+    bool first = true;
+    while (at + 12 <= size) {
+        const int64_t length = get_u32be(data + at);  // +0 data length, +4 type, +8 data, then the CRC
+        if (length > size - at - 12) break;           // cut short: stb_image says so
+        const uint8_t* type = data + at + 4;
+        const uint8_t* body = data + at + 8;
+        if (first) {
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) fail(DAMAGED);
+            c.width = get_u32be(body);       // +0 width
+            c.height = get_u32be(body + 4);  // +4 height
+            c.depth = body[8];               // +8 bits per channel
+            c.colour_type = body[9];         // +9 colour type
+            first = false;
+        } else if (std::memcmp(type, "PLTE", 4) == 0) {
+            if (c.palette_at >= 0) fail(DAMAGED);
+            c.palette_at = at;
+            c.palette_length = length;
+        } else if (std::memcmp(type, "tRNS", 4) == 0) {
+            c.alpha_at = at;
+            c.alpha_length = length;
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            break;
+        }
+        at += 12 + length;
+    }
+    if (first) fail(DAMAGED);
+    return c;
+}
+
+struct StbFree {
+    void operator()(stbi_uc* p) const { stbi_image_free(p); }
+};
+using Pixels = std::unique_ptr<stbi_uc, StbFree>;
+
+Pixels decode(const uint8_t* data, size_t size, int channels, const Chunks& chunks)
+{
+    if (size > size_t(INT_MAX)) fail(TOO_LARGE_TO_DECODE);
+    int width = 0, height = 0, in_file = 0;
+    Pixels pixels(stbi_load_from_memory(data, int(size), &width, &height, &in_file, channels));
+    if (!pixels) {
+        const char* why = stbi_failure_reason();
+        fail(why != nullptr && std::strcmp(why, "too large") == 0 ? TOO_LARGE_TO_DECODE : DAMAGED);
+    }
+    if (width != chunks.width || height != chunks.height) fail(DAMAGED);
+    return pixels;
+}
+
+// The palette image's numbers: the file again with the palette replaced by
+// 256 entries (n, 0, 0), its CRC made anew, decoded to red, green, blue.
+Bytes palette_numbers(const uint8_t* data, size_t size, const Chunks& chunks)
+{
+    Bytes copy(data, data + chunks.palette_at);
+    Bytes chunk;
+    append_u32be(chunk, 256 * 3);
+    chunk.insert(chunk.end(), {'P', 'L', 'T', 'E'});
+    for (int n = 0; n < 256; ++n) chunk.insert(chunk.end(), {uint8_t(n), 0, 0});
+    append_u32be(chunk, chunk_crc(chunk.data() + 4, chunk.size() - 4));
+    copy.insert(copy.end(), chunk.begin(), chunk.end());
+    copy.insert(copy.end(), data + chunks.palette_at + 12 + chunks.palette_length, data + size);
+    const Pixels pixels = decode(copy.data(), copy.size(), 3, chunks);
+    const size_t count = size_t(chunks.width * chunks.height);
+    Bytes numbers(count);
+    for (size_t i = 0; i < count; ++i) numbers[i] = pixels.get()[3 * i];
+    return numbers;
+}
+
+}  // namespace
+
+bool is_png(const uint8_t* data, size_t size)
+{
+    return size >= sizeof SIGNATURE && std::memcmp(data, SIGNATURE, sizeof SIGNATURE) == 0;
+}
+
+Picture read_png(const uint8_t* data, size_t size)
+{
+    if (!is_png(data, size)) fail(DAMAGED);
+    const Chunks chunks = walk_chunks(data, int64_t(size));
+    if (chunks.width > MAX_PICTURE_SIDE || chunks.height > MAX_PICTURE_SIDE) fail(TOO_LARGE);
+    if (chunks.width == 0 || chunks.height == 0) fail(DAMAGED);
+    Picture picture;
+    picture.width = int32_t(chunks.width);
+    picture.height = int32_t(chunks.height);
+    const size_t count = size_t(chunks.width * chunks.height);
+
+    if (chunks.colour_type == COLOUR_PALETTE) {
+        picture.bits_per_pixel = chunks.depth;
+        if (chunks.palette_at < 0 || chunks.palette_length % 3 != 0 || chunks.palette_length == 0 ||
+            chunks.palette_length > 256 * 3)
+            fail(DAMAGED);
+        const int64_t entries = chunks.palette_length / 3;
+        if (chunks.alpha_at >= 0 && (chunks.alpha_at < chunks.palette_at || chunks.alpha_length > entries))
+            fail(DAMAGED);
+        const uint8_t* rgb = data + chunks.palette_at + 8;
+        for (int64_t n = 0; n < entries; ++n) {
+            const uint8_t* e = rgb + 3 * n;
+            const uint32_t alpha =
+                chunks.alpha_at >= 0 && n < chunks.alpha_length ? data[chunks.alpha_at + 8 + n] : 255;
+            picture.table.push_back(alpha << 24 | uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2]);
+        }
+        picture.numbers = palette_numbers(data, size, chunks);
+        for (uint8_t n : picture.numbers)
+            if (n >= entries) fail(NUMBER_OUTSIDE_TABLE);
+        return picture;
+    }
+
+    if (chunks.colour_type == COLOUR_GREY && chunks.depth == 8) {
+        // Grey and alpha: the alpha is 0 only for the one grey that tRNS names.
+        picture.bits_per_pixel = 8;
+        const Pixels pixels = decode(data, size, 2, chunks);
+        picture.table.resize(256);
+        for (uint32_t g = 0; g < 256; ++g) picture.table[g] = OPAQUE | g << 16 | g << 8 | g;
+        picture.numbers.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t grey = pixels.get()[2 * i];
+            picture.numbers[i] = grey;
+            if (pixels.get()[2 * i + 1] == 0) picture.table[grey] &= 0xFFFFFF;
+        }
+        return picture;
+    }
+
+    const int channels[7] = {1, 0, 3, 1, 2, 0, 4};  // per colour type
+    picture.bits_per_pixel = chunks.colour_type <= 6 ? chunks.depth * channels[chunks.colour_type] : 0;
+    const Pixels pixels = decode(data, size, 4, chunks);
+    picture.colours.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const stbi_uc* p = pixels.get() + 4 * i;  // red, green, blue, alpha
+        picture.colours[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    return picture;
+}
+
+}  // namespace pixform::pixfix
