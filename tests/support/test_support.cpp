@@ -149,14 +149,42 @@ RunResult run_pixform(const std::string& folder, const std::vector<std::string>&
     return run_command(folder, argv);
 }
 
+static RunResult run_command_capturing(const std::string& folder, const std::vector<std::string>& args,
+                                       bool errors);
+
 RunResult run_command(const std::string& folder, const std::vector<std::string>& args)
 {
+    return run_command_capturing(folder, args, false);
+}
+
+RunResult run_command_with_errors(const std::string& folder, const std::vector<std::string>& args)
+{
+    return run_command_capturing(folder, args, true);
+}
+
+// Standard error, when captured, goes to a file of its own that is read
+// after the process ends, so neither pipe can fill while the other is read.
+static RunResult run_command_capturing(const std::string& folder, const std::vector<std::string>& args,
+                                       bool errors)
+{
+    std::string error_path;
+    int error_fd = -1;
+    if (errors) {
+        const char* base = std::getenv("TMPDIR");
+        std::string templ = std::string(base && *base ? base : "/tmp") + "/pixform-stderr-XXXXXX";
+        std::vector<char> buf(templ.begin(), templ.end());
+        buf.push_back('\0');
+        error_fd = mkstemp(buf.data());
+        if (error_fd < 0) throw std::runtime_error("mkstemp failed");
+        error_path = buf.data();
+    }
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
+        if (error_fd >= 0) dup2(error_fd, STDERR_FILENO);
         close(fds[0]);
         close(fds[1]);
         if (chdir(folder.c_str()) != 0) _exit(126);
@@ -179,6 +207,11 @@ RunResult run_command(const std::string& folder, const std::vector<std::string>&
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (error_fd >= 0) {
+        close(error_fd);
+        result.err = as_string(read_file(error_path));
+        unlink(error_path.c_str());
+    }
     return result;
 }
 

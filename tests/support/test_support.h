@@ -45,6 +45,7 @@ void make_dir(const std::string& path);
 struct RunResult {
     std::string out;  // standard output, bytes as written
     int status = -1;  // exit status, -1 when the process did not exit normally
+    std::string err;  // standard error, when the run captured it
 };
 
 // Runs the built binary with the given arguments in `folder`.
@@ -52,5 +53,8 @@ RunResult run_pixform(const std::string& folder, const std::vector<std::string>&
 
 // Runs any program (argv[0] is its path) in `folder`; stdout is captured.
 RunResult run_command(const std::string& folder, const std::vector<std::string>& argv);
+
+// The same with standard error captured too, apart from standard output.
+RunResult run_command_with_errors(const std::string& folder, const std::vector<std::string>& argv);
 
 }  // namespace pixform::test

@@ -1,0 +1,141 @@
+// Image and mask mapping on pictures built here: which rule takes a
+// picture (its table is the palette; colours; stored mask numbers), the
+// transparent pixels of a PNG, and the refusal that names the first pixel
+// of no mask colour.
+#include "pixfix/map_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace pixform::pixfix {
+namespace {
+
+using test::hex;
+using test::to_hex;
+
+constexpr uint32_t O = 0xFF000000;  // opaque
+
+Picture with_table(int32_t width, int32_t height, std::vector<uint32_t> table, const std::string& numbers)
+{
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.bits_per_pixel = 8;
+    p.table = std::move(table);
+    p.numbers = hex(numbers);
+    return p;
+}
+
+Picture with_colours(int32_t width, int32_t height, std::vector<uint32_t> colours)
+{
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.bits_per_pixel = 32;
+    p.colours = std::move(colours);
+    return p;
+}
+
+std::vector<uint32_t> grey_ramp()
+{
+    std::vector<uint32_t> t;
+    for (uint32_t g = 0; g < 256; ++g) t.push_back(O | g << 16 | g << 8 | g);
+    return t;
+}
+
+std::vector<uint32_t> game_table(size_t entries)
+{
+    const Palette p = game_palette();
+    return std::vector<uint32_t>(p.colour, p.colour + entries);  // the alpha bytes do not count
+}
+
+// The numbers as hex, or the refusal.
+std::string outcome(const FrameNumbers& f)
+{
+    if (f.refused) return "refused: " + refusal_text(f);
+    return to_hex(f.numbers) + " misses " + std::to_string(f.misses.pixels) + "/" +
+           std::to_string(f.misses.colours);
+}
+
+struct Case {
+    const char* name;
+    Picture picture;
+    std::string expected;
+};
+
+TEST(MapImage, KeepsThePalettesNumbersOrMapsEachColour)
+{
+    const std::vector<Case> cases = {
+        {"a table that is the palette keeps its numbers, black copies too",
+         with_table(3, 1, game_table(256), "03 01 F6"), "03 01 F6 misses 0/0"},
+        {"a shorter table of the palette's first entries keeps them",
+         with_table(3, 1, game_table(16), "0F 01 0A"), "0F 01 0A misses 0/0"},
+        {"a table of its own is mapped by colour",
+         with_table(2, 2, {O | 0xFFFFFF, O | 0x000000, O | 0xFFDBB3}, "00 01 02 01"),
+         "FF 00 50 00 misses 0/0"},
+        {"colours: black is entry 0, the others their first entry",
+         with_colours(4, 1, {O | 0x000000, O | 0x010101, O | 0xFFFFFF, O | 0xFEFEFE}),
+         "00 BB FF 70 misses 0/0"},
+        {"colours the palette lacks: the nearest, counted",
+         with_colours(3, 1, {O | 0xFFFFFE, O | 0xFFFFFE, O | 0xFEFEFF}), "FF FF 70 misses 3/2"},
+        {"a fully transparent pixel is entry 0 and is not counted",
+         with_colours(3, 1, {0x00FF0000, 0x00FFFFFE, O | 0xFFFFFF}), "00 00 FF misses 0/0"},
+        {"a half transparent pixel keeps its colour", with_colours(1, 1, {0x80FFFFFF}), "FF misses 0/0"},
+        {"a transparent table entry is entry 0", with_table(2, 1, {0x00FFFFFF, O | 0xFFFFFF}, "00 01"),
+         "00 FF misses 0/0"},
+    };
+    ColourMap map = make_colour_map(game_palette());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outcome(map_image(c.picture, map)), c.expected);
+    }
+}
+
+TEST(MapMask, TakesThePalettesNumbersThenColoursThenStoredNumbersThenRefuses)
+{
+    const std::vector<Case> cases = {
+        {"a table that is the palette keeps its numbers, whatever they are",
+         with_table(3, 1, game_table(256), "01 FF 4D"), "01 FF 4D misses 0/0"},
+        {"colours of mask numbers become the numbers",
+         with_colours(5, 1, {O | 0x000000, O | 0xFFFFFF, O | 0x373737, O | 0xE3F7FF, O | 0x000057}),
+         "00 FF 78 10 19 misses 0/0"},
+        {"a fully transparent pixel is 0", with_colours(2, 1, {0x00C80A0A, O | 0xFFFFFF}),
+         "00 FF misses 0/0"},
+        {"a table of its own whose colours are mask colours",
+         with_table(3, 1, {O | 0xFFFFFF, O | 0x000000, O | 0x373737}, "00 01 02"), "FF 00 78 misses 0/0"},
+        {"colours come before stored numbers: the entries' colours win",
+         with_table(3, 1, {O | 0xFFFFFF, O | 0x373737, O | 0x000000}, "00 01 02"), "FF 78 00 misses 0/0"},
+        {"a grey ramp of mask numbers keeps the numbers", with_table(4, 1, grey_ramp(), "00 FF 78 10"),
+         "00 FF 78 10 misses 0/0"},
+        {"colours of no mask number: the first one from the top-left is named",
+         with_colours(3, 2, {O, O | 0xFFFFFF, O, O | 0xFFFFFF, O | 0xC80A0A, O | 0x0A0AC8}),
+         "refused: pixel (1, 1) has colour (200, 10, 10), which is no mask colour"},
+        {"stored numbers that are no mask numbers are refused by colour",
+         with_table(2, 2, grey_ramp(), "00 FF 07 78"),
+         "refused: pixel (0, 1) has colour (7, 7, 7), which is no mask colour"},
+    };
+    const Palette palette = game_palette();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outcome(map_mask(c.picture, palette)), c.expected);
+    }
+}
+
+TEST(MapMask, MaskColoursAreThoseOfThePaletteInUse)
+{
+    Palette palette = game_palette();
+    palette.colour[255] = 0x00FF00;  // a mod whose opaque entry is green
+    palette.colour[120] = 0x000000;  // and whose shadow is black, like entry 0: 0 takes black
+    const Picture p = with_colours(3, 1, {O | 0x00FF00, O | 0x000000, O | 0xFFFFFF});
+    EXPECT_EQ(outcome(map_mask(p, palette)),
+              "refused: pixel (2, 0) has colour (255, 255, 255), which is no mask colour");
+    const Picture q = with_colours(2, 1, {O | 0x00FF00, O | 0x000000});
+    EXPECT_EQ(outcome(map_mask(q, palette)), "FF 00 misses 0/0");
+}
+
+}  // namespace
+}  // namespace pixform::pixfix
