@@ -124,9 +124,10 @@ bool read_plain_file(const std::string& path, Bytes& bytes);
 
 // Puts `bytes` into the file, replacing it if it exists: they go into a new
 // temporary file in the same folder, which is renamed into place only when
-// complete. A failure, an interrupt (Ctrl+C, SIGINT, SIGTERM, SIGHUP) or a
-// full disk leaves the file as it was and removes the temporary file. On
-// POSIX a replaced file keeps its permission bits.
+// complete. A failure, an interrupt (Ctrl+C, SIGINT, SIGTERM, SIGHUP, and
+// SIGXFSZ of a file-size limit) or a full disk leaves the file as it was and
+// removes the temporary file. On POSIX a replaced file keeps its permission
+// bits.
 void replace_plain_file(const std::string& path, const Bytes& bytes);
 
 }  // namespace pixform::host

@@ -410,7 +410,8 @@ namespace {
 char temporary_name[4096];
 volatile sig_atomic_t temporary_exists = 0;
 
-const int CLEAN_UP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGXFSZ: the file grew past the process's file-size limit (ulimit -f).
+const int CLEAN_UP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
 void remove_temporary_on_signal(int signal_number)
 {
