@@ -1,10 +1,7 @@
-// The host layer on Windows. Names are UTF-8 inside the program and reach
-// the system only through its UTF-16 ("W") functions, as full paths with the
-// "\\?\" prefix, so no code page and no length limit applies to them. The
-// system itself finds files without regard to letter case. The command tail
-// is the raw rest of the process's command line, so quotation marks stay
-// bytes. Only "file not found" and "path not found" mean missing; every
-// other refusal of the system is a failure.
+// The host layer on Windows: names are UTF-8 inside the program and reach
+// the system only through its UTF-16 functions, as full "\\?\" paths, so no
+// code page and no length limit applies to them. Only "file not found" and
+// "path not found" mean missing; every other refusal is a failure.
 #include <windows.h>
 // After windows.h, which it needs: CommandLineToArgvW.
 #include <shellapi.h>
@@ -76,6 +73,11 @@ std::wstring wide_path(const std::string& name)
 // name the system cannot hold) is a real failure and must not read as
 // "missing".
 bool means_missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// Letter case is the system's own: it finds a file without regard to the
+// case of any letter, and a file written over a case twin keeps its name. A
+// folder that Windows marks case-sensitive matches names exactly there; the
+// README states that limit.
 
 // Opens for reading or writing; the handle is invalid when the system refuses.
 HANDLE open_wide(const std::string& name, DWORD access, DWORD disposition)

@@ -1,11 +1,7 @@
-// Names as users type them, run through the built program: /L, /X with /O
-// and /B with a wildcard in a folder more than 300 characters deep, and an
-// SLP file and a frame set named in Cyrillic, Japanese and Latin letters
-// beyond ASCII. Every output byte is worked out by hand. When the binary
-// under test is another build (PIXFORM_TEST_RUNNER, a Windows build under
-// wine), the build made here also runs on a copy of the same tree and must
-// print and leave the same bytes. Last, the program's own name on a Windows
-// command line, quoted in part, skipped as the system reads it.
+// Names as users type them: a folder more than 300 characters deep, and names
+// in Cyrillic, Japanese and Latin beyond ASCII, through /L, /X and /B, every
+// byte worked out by hand and, under another build's runner, compared with
+// the build made here; and the program's name quoted in part on Windows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
