@@ -294,6 +294,40 @@ TEST(Names, SpriteAndFramesNamedBeyondAscii)
     }
 }
 
+// Only a missing file or folder is "not found". A name that Windows cannot
+// hold is refused there by the system, which is a failure like any other and
+// reaches the error trap in the probe (/X), the open (/L) and the folder
+// listing (/B); on POSIX the same bytes are merely a name that is missing.
+TEST(Names, NameTheSystemRefusesIsAFailureNotAMissingFile)
+{
+    const bool windows = std::getenv("PIXFORM_TEST_RUNNER") != nullptr;
+    const std::string unexpected = "Unexpected error, Sorry!\r\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string posix_out, windows_out;
+        Tree posix_after, windows_after;
+    } cases[] = {
+        {"probe", {"/x", "a|b"}, "File not found!\r\n", unexpected, {}, {}},
+        {"open", {"/l", "a<b"}, "File not found!\r\n", unexpected, {}, {}},
+        {"listing",
+         {"/b", "new", "a|b\\g*.bmp"},
+         "Processing 0 images into file NEW.SLP\r\n" + FINISHED,
+         unexpected,
+         {{"NEW.SLP", cat({hex("32 2E 30 4E"), le32(0),  // "2.0N", no frame
+                           hex("52 47 45 20 52 4C 45 20 73 68 61 70 65 20 66 69 6C 65 00 00 00 00 00 00")})}},
+         {{"NEW.SLP", {}}}},  // taken before the listing, and left empty
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const RunResult r = run_pixform(dir.path(), c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, windows ? c.windows_out : c.posix_out);
+        expect_same_tree(tree_of(dir), windows ? c.windows_after : c.posix_after);
+    }
+}
+
 // The program's name on a Windows command line ends at the first blank or
 // tab outside quotation marks, each mark turning quoting on or off. A
 // helper starts the Windows build with each line exactly as written, under
