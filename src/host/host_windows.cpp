@@ -543,6 +543,9 @@ size_t plain_name_start(const std::string& path)
 
 bool read_plain_file(const std::string& path, Bytes& bytes)
 {
+    // A folder does not open as a file at all; it is named for what it is.
+    const DWORD attributes = ::GetFileAttributesW(wide_path(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) fail("not a file");
     File file = open_if_found(path);
     if (!file.is_open()) return false;
     read_whole(file, bytes);

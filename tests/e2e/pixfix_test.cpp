@@ -428,7 +428,6 @@ TEST(PixfixFiles, NamesAsGivenAndWhatIsKeptOrReplaced)
 
 TEST(PixfixFiles, ABlankOrAnAccentInANameIsPartOfIt)
 {
-    if (under_runner()) GTEST_SKIP() << "a runner forms a Windows command line; names are checked natively";
     ScratchDir dir;
     write_file(dir / "G frame \xC3\xA9.png", editor_file("krita-G.PNG"));
     const RunResult r = run_pixfix(dir.path(), {"G frame \xC3\xA9.png"});
