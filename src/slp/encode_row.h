@@ -3,6 +3,7 @@
 // Works on byte spans; opens no file, prints nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/bytes.h"
@@ -15,7 +16,25 @@ namespace pixform {
 OutlineEntry scan_outline(const uint8_t* mask, int32_t width);
 
 // Appends the row's command bytes, EndOfRow last, to `out`. An EMPTY_ROW
-// appends nothing. A transparent gap of 4096 pixels or more fails the run.
+// appends nothing. A transparent gap of 4096 pixels or more fails the run
+// and leaves `out` as it was.
 void encode_row(const uint8_t* pixels, const uint8_t* mask, int32_t width, OutlineEntry outline, Bytes& out);
+
+// The same into memory of the caller's: writes at `out`, which must have
+// encoded_row_room() bytes of room, and returns the end of the row's
+// commands. Bytes of the room past that end may have been written too.
+size_t encoded_row_room(int32_t width, OutlineEntry outline);
+uint8_t* encode_row_at(const uint8_t* pixels, const uint8_t* mask, int32_t width, OutlineEntry outline,
+                       uint8_t* out);
+
+// How run ends are found: one byte at a time on any machine, or sixteen at a
+// time with SSE2 (every x86-64 has it). Both give the same bytes; the calls
+// above use the fastest the build has. The forms below pick one, so that
+// tests and benchmarks can hold the two against each other.
+enum class RunSearch { PORTABLE, SSE2 };
+bool run_search_available(RunSearch search);
+OutlineEntry scan_outline_with(RunSearch search, const uint8_t* mask, int32_t width);
+uint8_t* encode_row_with(RunSearch search, const uint8_t* pixels, const uint8_t* mask, int32_t width,
+                         OutlineEntry outline, uint8_t* out);
 
 }  // namespace pixform

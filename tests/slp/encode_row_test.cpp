@@ -1,11 +1,21 @@
 // The outline scan and the run encoder on rows described as runs of mask
-// bytes and pixel bytes. Every row buffer carries three bytes behind the row
-// (mask 255, pixel 0xEE), as a stored bitmap row does, which must never count.
+// bytes and pixel bytes, in both run searches (a byte at a time, sixteen at a
+// time). Every table row carries three bytes behind the row (mask 255, pixel
+// 0xEE), as a stored bitmap row does, which must never count; the swept rows
+// end where their memory ends, so that a read past the row shows under the
+// address sanitizer.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "host/failure.h"
+#include "slp/decode_row.h"
 #include "slp/encode_row.h"
 #include "support/test_support.h"
 
@@ -52,6 +62,25 @@ struct Case {
     int16_t right;
     const char* commands;  // all bytes the row appends
 };
+
+// Every run search of this build, the portable one first.
+std::vector<RunSearch> searches()
+{
+    std::vector<RunSearch> all{RunSearch::PORTABLE};
+    if (run_search_available(RunSearch::SSE2)) all.push_back(RunSearch::SSE2);
+    return all;
+}
+
+const char* search_name(RunSearch search) { return search == RunSearch::SSE2 ? "sse2" : "portable"; }
+
+test::ByteString encode_with(RunSearch search, const uint8_t* pixels, const uint8_t* mask, int32_t width,
+                             OutlineEntry outline)
+{
+    test::ByteString out(encoded_row_room(width, outline));
+    const uint8_t* end = encode_row_with(search, pixels, mask, width, outline, out.data());
+    out.resize(size_t(end - out.data()));
+    return out;
+}
 
 TEST(EncodeRow, OutlineAndCommands)
 {
@@ -117,9 +146,15 @@ TEST(EncodeRow, OutlineAndCommands)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Row row = make_row(c.runs);
+        for (RunSearch search : searches()) {
+            SCOPED_TRACE(search_name(search));
+            const OutlineEntry outline = scan_outline_with(search, row.mask.data(), row.width);
+            EXPECT_EQ(outline.left_padding, c.left);
+            EXPECT_EQ(outline.right_padding, c.right);
+            EXPECT_EQ(to_hex(encode_with(search, row.pixels.data(), row.mask.data(), row.width, outline)),
+                      to_hex(hex(c.commands)));
+        }
         const OutlineEntry outline = scan_outline(row.mask.data(), row.width);
-        EXPECT_EQ(outline.left_padding, c.left);
-        EXPECT_EQ(outline.right_padding, c.right);
         Bytes out{0xAA};  // the encoder appends behind what is there
         encode_row(row.pixels.data(), row.mask.data(), row.width, outline, out);
         EXPECT_EQ(to_hex(out), to_hex(hex(std::string("AA ") + c.commands)));
@@ -139,9 +174,186 @@ TEST(EncodeRow, GapOf4096Fails)
         SCOPED_TRACE(c.name);
         const Row row = make_row(c.runs);
         const OutlineEntry outline = scan_outline(row.mask.data(), row.width);
-        Bytes out;
+        for (RunSearch search : searches()) {
+            SCOPED_TRACE(search_name(search));
+            test::ByteString room(encoded_row_room(row.width, outline));
+            EXPECT_THROW(
+                encode_row_with(search, row.pixels.data(), row.mask.data(), row.width, outline, room.data()),
+                Failure);
+        }
+        Bytes out{0xAA};
         EXPECT_THROW(encode_row(row.pixels.data(), row.mask.data(), row.width, outline, out), Failure);
+        EXPECT_EQ(to_hex(out), "AA");  // a failed row leaves nothing behind
     }
+}
+
+// A row in memory of exactly its width: a read past its end is a read past
+// the allocation.
+struct ExactRow {
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> mask;
+    int32_t width() const { return int32_t(mask.size()); }
+};
+
+// Rows as the sweep makes them: stretches of one kind each, their lengths
+// drawn around the sizes where a sixteen-byte search changes step (15 to 17,
+// 31 to 33) and where counts change form (14, 15, 63, 64, 255, 256), with
+// transparent paddings of any length on both sides.
+ExactRow random_row(std::mt19937& rng)
+{
+    static const int LENGTHS[] = {1,  1,  1,  2,  2,  3,  4,  7,  8,  9,   14,
+                                  15, 16, 17, 31, 32, 33, 40, 63, 64, 255, 256};
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    ExactRow row;
+    auto add = [&](uint8_t mask, uint8_t pixel, int count) {
+        row.mask.insert(row.mask.end(), size_t(count), mask);
+        row.pixels.insert(row.pixels.end(), size_t(count), pixel);
+    };
+    add(0, uint8_t(rng()), pick(40));
+    const int stretches = pick(12);
+    for (int s = 0; s < stretches; ++s) {
+        const int count = LENGTHS[pick(int(sizeof LENGTHS / sizeof LENGTHS[0]))];
+        switch (pick(8)) {
+        case 0:  // transparent, pixels of any colour
+            for (int i = 0; i < count; ++i) add(0, uint8_t(rng()), 1);
+            break;
+        case 1:  // opaque in one colour
+            add(255, uint8_t(rng()), count);
+            break;
+        case 2:  // a colour list, neighbours equal now and then
+            for (int i = 0; i < count; ++i) add(255, uint8_t(rng() % 6), 1);
+            break;
+        case 3:  // a colour list of random colours
+            for (int i = 0; i < count; ++i) add(255, uint8_t(rng()), 1);
+            break;
+        case 4:  // shadow, pixels of any colour
+            for (int i = 0; i < count; ++i) add(120, uint8_t(rng()), 1);
+            break;
+        case 5:  // player colour of one shade
+            add(uint8_t(16 + pick(10)), uint8_t(rng()), count);
+            break;
+        case 6:  // player colours of changing shades, the edges 15 and 26 among them
+            for (int i = 0; i < count; ++i) add(uint8_t(15 + pick(12)), uint8_t(rng()), 1);
+            break;
+        default:  // mask bytes of every value
+            for (int i = 0; i < count; ++i) add(uint8_t(rng()), uint8_t(rng()), 1);
+            break;
+        }
+    }
+    add(0, uint8_t(rng()), pick(40));
+    row.pixels.shrink_to_fit();
+    row.mask.shrink_to_fit();
+    return row;
+}
+
+// What decoding the commands must give back: every position its mask class,
+// opaque pixels their colour, and mask bytes of no class transparent.
+void expect_round_trip(const ExactRow& row, OutlineEntry outline, const test::ByteString& commands)
+{
+    const int player = 3;
+    std::vector<uint8_t> pixels(MAX_ROW_BYTES + 4), mask(MAX_ROW_BYTES + 4);
+    const SlpFile file{commands.data(), int64_t(commands.size())};
+    ASSERT_EQ(decode_row(file, 0, outline, row.width(), player, pixels.data(), mask.data()),
+              size_t(row.width()));
+    for (size_t k = 0; k < row.mask.size(); ++k) {
+        const uint8_t m = row.mask[k];
+        if (m == MASK_OPAQUE)
+            ASSERT_TRUE(mask[k] == m && pixels[k] == row.pixels[k]) << "opaque at " << k;
+        else if (m == MASK_SHADOW)
+            ASSERT_TRUE(mask[k] == m && pixels[k] == MASK_SHADOW) << "shadow at " << k;
+        else if (m >= 16 && m <= 25)
+            ASSERT_TRUE(mask[k] == m && pixels[k] == uint8_t(m - 16 + 16 * player)) << "player at " << k;
+        else
+            ASSERT_TRUE(mask[k] == 0 && pixels[k] == 0) << "transparent at " << k;
+    }
+}
+
+// Both searches on one row: the same outline and the same bytes, or both
+// failing; and what they give decodes back to the row.
+void expect_searches_agree(const ExactRow& row)
+{
+    const OutlineEntry outline = scan_outline_with(RunSearch::PORTABLE, row.mask.data(), row.width());
+    const OutlineEntry fast = scan_outline_with(RunSearch::SSE2, row.mask.data(), row.width());
+    ASSERT_EQ(fast.left_padding, outline.left_padding);
+    ASSERT_EQ(fast.right_padding, outline.right_padding);
+    bool portable_failed = false, sse2_failed = false;
+    test::ByteString expected, got;
+    try {
+        expected = encode_with(RunSearch::PORTABLE, row.pixels.data(), row.mask.data(), row.width(), outline);
+    } catch (const Failure&) {
+        portable_failed = true;
+    }
+    try {
+        got = encode_with(RunSearch::SSE2, row.pixels.data(), row.mask.data(), row.width(), outline);
+    } catch (const Failure&) {
+        sse2_failed = true;
+    }
+    ASSERT_EQ(sse2_failed, portable_failed);
+    ASSERT_EQ(to_hex(got), to_hex(expected));
+    if (!portable_failed) expect_round_trip(row, outline, expected);
+}
+
+TEST(EncodeRow, SearchesAgreeOnSweptRows)
+{
+    if (!run_search_available(RunSearch::SSE2)) GTEST_SKIP() << "this build has no SSE2 search";
+    std::mt19937 rng(20261222);
+    for (int i = 0; i < 8000; ++i) {
+        const ExactRow row = random_row(rng);
+        SCOPED_TRACE("row " + std::to_string(i) + ", width " + std::to_string(row.width()));
+        expect_searches_agree(row);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(EncodeRow, SearchesAgreeOnEveryTailLength)
+{
+    // A visible span ending at every distance from the end of the row's
+    // memory, and runs of every length up to 40, for each kind of run.
+    if (!run_search_available(RunSearch::SSE2)) GTEST_SKIP() << "this build has no SSE2 search";
+    const uint8_t kinds[] = {255, 120, 19, 1};
+    for (uint8_t kind : kinds) {
+        for (int run = 1; run <= 40; ++run) {
+            for (int right = 0; right <= 18; ++right) {
+                ExactRow row;
+                row.mask.assign(size_t(3 + run + right), 0);
+                row.pixels.assign(row.mask.size(), 7);
+                row.mask[2] = 255;  // an opaque pixel before the run
+                for (int i = 0; i < run; ++i) row.mask[size_t(3 + i)] = kind;
+                if (kind == 1) row.mask[size_t(3 + run - 1)] = 120;  // a gap ends on a visible pixel
+                SCOPED_TRACE("kind " + std::to_string(kind) + " run " + std::to_string(run) + " right " +
+                             std::to_string(right));
+                expect_searches_agree(row);
+                if (testing::Test::HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+TEST(EncodeRow, SearchesAgreeOnTheFuzzCorpus)
+{
+    // The encode fuzz target's inputs: byte 0 the player, then the pixel
+    // row, then the mask row.
+    if (!run_search_available(RunSearch::SSE2)) GTEST_SKIP() << "this build has no SSE2 search";
+    const std::string folder = std::string(PIXFORM_SOURCE_DIR) + "/fuzz/corpus/encode/";
+    DIR* dir = opendir(folder.c_str());
+    ASSERT_NE(dir, nullptr);
+    int inputs = 0;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name[0] == '.') continue;
+        std::ifstream in(folder + name, std::ios::binary);
+        const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (data.empty()) continue;
+        const size_t half = (data.size() - 1) / 2;
+        ExactRow row;
+        row.pixels.assign(data.begin() + 1, data.begin() + 1 + ptrdiff_t(half));
+        row.mask.assign(data.begin() + 1 + ptrdiff_t(half), data.begin() + 1 + ptrdiff_t(2 * half));
+        SCOPED_TRACE(name);
+        expect_searches_agree(row);
+        ++inputs;
+    }
+    closedir(dir);
+    EXPECT_GE(inputs, 5);
 }
 
 }  // namespace
