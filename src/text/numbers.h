@@ -4,6 +4,7 @@
 // does not fit fails the run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,11 @@ float to_single(double value);
 
 // A sign byte (space or "-") followed by the decimal digits of the magnitude.
 std::string integer_text(int64_t value);
+
+// The same written to end at `room_end`, with INTEGER_TEXT_ROOM bytes of
+// room before it; returns where the text begins.
+constexpr size_t INTEGER_TEXT_ROOM = 21;  // a sign and the 20 digits of 2^64
+char* integer_text_at(int64_t value, char* room_end);
 
 // Upper-case hexadecimal digits of the value taken as unsigned 32-bit.
 std::string hex_text(uint32_t value);

@@ -17,13 +17,13 @@ void end_the_line(Channel& ch)
     ch.column = 0;
 }
 
-void print_item(Channel& ch, const std::string& item, ItemSeparator separator)
+void print_item(Channel& ch, const char* item, size_t size, ItemSeparator separator)
 {
-    int64_t n = int64_t(item.size());
+    int64_t n = int64_t(size);
     if (ch.console && ch.column > 0 && ch.column + n > CONSOLE_WIDTH) end_the_line(ch);
-    ch.bytes += item;
-    for (unsigned char b : item)
-        if (b >= 0x20) ++ch.column;
+    ch.bytes.append(item, size);
+    for (size_t i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(item[i]) >= 0x20) ++ch.column;
     switch (separator) {
     case ItemSeparator::join:
         break;
@@ -48,12 +48,17 @@ void print_item(Channel& ch, const std::string& item, ItemSeparator separator)
 
 void print_text(Channel& channel, const std::string& text, ItemSeparator separator)
 {
-    print_item(channel, text, separator);
+    print_item(channel, text.data(), text.size(), separator);
 }
 
 void print_number(Channel& channel, int64_t value, ItemSeparator separator)
 {
-    print_item(channel, integer_text(value) + " ", separator);
+    // integer_text's form and a blank, made without allocating: /L prints
+    // five numbers for every frame.
+    char item[INTEGER_TEXT_ROOM + 1];
+    item[INTEGER_TEXT_ROOM] = ' ';
+    const char* at = integer_text_at(value, item + INTEGER_TEXT_ROOM);
+    print_item(channel, at, size_t(item + sizeof item - at), separator);
 }
 
 Channel& console()
