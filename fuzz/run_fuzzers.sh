@@ -11,8 +11,10 @@ seconds=${1:?usage: run_fuzzers.sh SECONDS}
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${FUZZ_BUILD:-$here/../build/fuzz}/fuzz"
 work="${FUZZ_WORK:-$(mktemp -d /tmp/pixform-fuzz-run.XXXXXX)}"
-targets=(slp text command_line encode build)
-declare -A max_len=([slp]=8192 [text]=1024 [command_line]=1024 [encode]=9000 [build]=20000)
+targets=(slp text command_line encode build bmp_reader pixfix)
+declare -A max_len=([slp]=8192 [text]=1024 [command_line]=1024 [encode]=9000 [build]=20000 [bmp_reader]=20000
+                    [pixfix]=20000)
+declare -A dict=([bmp_reader]=bmp.dict [pixfix]=bmp.dict)  # slp.dict for the others
 
 mkdir -p "$work/findings" "$work/logs"
 pids=()
@@ -24,7 +26,7 @@ for t in "${targets[@]}"; do
   fi
   mkdir -p "$work/findings/$t"
   "$build/${t}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len="${max_len[$t]}" -dict="$here/slp.dict" -print_final_stats=1 \
+    -max_len="${max_len[$t]}" -dict="$here/${dict[$t]:-slp.dict}" -print_final_stats=1 \
     -artifact_prefix="$work/findings/$t/" "$work/corpus/$t" >"$work/logs/$t.log" 2>&1 &
   pids+=($!)
 done

@@ -60,6 +60,7 @@ struct Chunks {
     int depth = 0, colour_type = 0;
     int64_t palette_at = -1, palette_length = 0;
     int64_t alpha_at = -1, alpha_length = 0;  // tRNS
+    bool empty_data = false;                  // an IDAT chunk of no bytes
 };
 
 Chunks walk_chunks(const uint8_t* data, int64_t size)
@@ -67,9 +68,13 @@ Chunks walk_chunks(const uint8_t* data, int64_t size)
     Chunks c;
     int64_t at = 8;
     bool first = true;
-    while (at + 12 <= size) {
+    while (at < size) {
+        // A chunk cut short, or longer than the rest of the file, is refused
+        // here: stb_image would take memory for the length it declares
+        // before it finds the data short, and read the piece it has.
+        if (at + 12 > size) fail(DAMAGED);
         const int64_t length = get_u32be(data + at);  // +0 data length, +4 type, +8 data, then the CRC
-        if (length > size - at - 12) break;           // cut short: stb_image says so
+        if (length > size - at - 12) fail(DAMAGED);
         const uint8_t* type = data + at + 4;
         const uint8_t* body = data + at + 8;
         if (first) {
@@ -86,6 +91,8 @@ Chunks walk_chunks(const uint8_t* data, int64_t size)
         } else if (std::memcmp(type, "tRNS", 4) == 0) {
             c.alpha_at = at;
             c.alpha_length = length;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            c.empty_data = c.empty_data || length == 0;
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             break;
         }
@@ -95,13 +102,59 @@ Chunks walk_chunks(const uint8_t* data, int64_t size)
     return c;
 }
 
+// The palette chunk that numbers the entries: 256 entries (n, 0, 0), so a
+// pixel's red is its number; its CRC made anew.
+Bytes numbering_palette()
+{
+    Bytes chunk;
+    append_u32be(chunk, 256 * 3);
+    chunk.insert(chunk.end(), {'P', 'L', 'T', 'E'});
+    for (int n = 0; n < 256; ++n) chunk.insert(chunk.end(), {uint8_t(n), 0, 0});
+    append_u32be(chunk, chunk_crc(chunk.data() + 4, chunk.size() - 4));
+    return chunk;
+}
+
+// The file as stb_image gets it when it cannot take it as it stands: the
+// palette replaced by the numbering one, and IDAT chunks of no bytes left
+// out (they hold nothing, and stb_image copies such a chunk from a null
+// pointer, which is undefined). Bytes after IEND or a chunk cut short stay.
+Bytes decoding_copy(const uint8_t* data, size_t size, bool numbered)
+{
+    Bytes copy(data, data + 8);
+    const int64_t length_of_file = int64_t(size);
+    int64_t at = 8;
+    while (at + 12 <= length_of_file) {
+        const int64_t length = get_u32be(data + at);
+        if (length > length_of_file - at - 12) break;
+        const uint8_t* type = data + at + 4;
+        const int64_t end = at + 12 + length;
+        if (numbered && std::memcmp(type, "PLTE", 4) == 0) {
+            const Bytes chunk = numbering_palette();
+            copy.insert(copy.end(), chunk.begin(), chunk.end());
+        } else if (length != 0 || std::memcmp(type, "IDAT", 4) != 0) {
+            copy.insert(copy.end(), data + at, data + end);
+        }
+        at = end;
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+    }
+    copy.insert(copy.end(), data + at, data + size);
+    return copy;
+}
+
 struct StbFree {
     void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
 using Pixels = std::unique_ptr<stbi_uc, StbFree>;
 
-Pixels decode(const uint8_t* data, size_t size, int channels, const Chunks& chunks)
+// Decodes to `channels` bytes a pixel; `numbered`: with the numbering palette.
+Pixels decode(const uint8_t* data, size_t size, int channels, const Chunks& chunks, bool numbered = false)
 {
+    Bytes copy;
+    if (numbered || chunks.empty_data) {
+        copy = decoding_copy(data, size, numbered);
+        data = copy.data();
+        size = copy.size();
+    }
     if (size > size_t(INT_MAX)) fail(TOO_LARGE_TO_DECODE);
     int width = 0, height = 0, in_file = 0;
     Pixels pixels(stbi_load_from_memory(data, int(size), &width, &height, &in_file, channels));
@@ -113,19 +166,11 @@ Pixels decode(const uint8_t* data, size_t size, int channels, const Chunks& chun
     return pixels;
 }
 
-// The palette image's numbers: the file again with the palette replaced by
-// 256 entries (n, 0, 0), its CRC made anew, decoded to red, green, blue.
+// The palette image's numbers: the red of each pixel under the numbering
+// palette.
 Bytes palette_numbers(const uint8_t* data, size_t size, const Chunks& chunks)
 {
-    Bytes copy(data, data + chunks.palette_at);
-    Bytes chunk;
-    append_u32be(chunk, 256 * 3);
-    chunk.insert(chunk.end(), {'P', 'L', 'T', 'E'});
-    for (int n = 0; n < 256; ++n) chunk.insert(chunk.end(), {uint8_t(n), 0, 0});
-    append_u32be(chunk, chunk_crc(chunk.data() + 4, chunk.size() - 4));
-    copy.insert(copy.end(), chunk.begin(), chunk.end());
-    copy.insert(copy.end(), data + chunks.palette_at + 12 + chunks.palette_length, data + size);
-    const Pixels pixels = decode(copy.data(), copy.size(), 3, chunks);
+    const Pixels pixels = decode(data, size, 3, chunks, true);
     const size_t count = size_t(chunks.width * chunks.height);
     Bytes numbers(count);
     for (size_t i = 0; i < count; ++i) numbers[i] = pixels.get()[3 * i];

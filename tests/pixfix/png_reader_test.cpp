@@ -191,6 +191,9 @@ std::vector<Kind> kinds()
                  return t;
              }() +
              "\nFF 00"},
+        {"an IDAT chunk of no bytes before the data",
+         png(ihdr(3, 1, 8, 2), {chunk("IDAT", {})}, "00 FF0000 00FF00 0000FF"),
+         "3x1 bits 24\ntable\nFFFF0000 FF00FF00 FF0000FF"},
         {"RGB, interlaced: seven passes, four of them hold pixels of 3 x 2",
          png(ihdr(3, 2, 8, 2, 1), {},
              "00 FF0000"                  // pass 1: (0, 0)
