@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Kept from input to input, as over a run, and made afresh before it
     // holds so many colours that the run's memory grows.
     static ColourMap map = make_colour_map(game_palette());
-    if (map.used > (size_t(1) << 16)) map = make_colour_map(game_palette());
+    if (map.searched > (int64_t(1) << 16)) map = make_colour_map(game_palette());
     const int64_t pixels = declared_pixels(data, size);
     if (pixels > MAX_PIXELS) return 0;
     for (FrameKind kind : {FrameKind::IMAGE, FrameKind::MASK}) {

@@ -181,32 +181,35 @@ void read_packed(const uint8_t* data, int64_t length, const Layout& layout, Pict
         picture.colours.assign(count, OPAQUE);
     const Channel red = channel_of(layout.masks[0]), green = channel_of(layout.masks[1]),
                   blue = channel_of(layout.masks[2]);
+    const int64_t width = layout.width;
     for (int64_t r = 0; r < layout.height; ++r) {
         const uint8_t* row = data + layout.data_at + r * stride;
-        const size_t out_at = size_t(picture_row(layout, r) * layout.width);
-        for (int64_t x = 0; x < layout.width; ++x) {
-            const size_t at = out_at + size_t(x);
-            switch (layout.bits) {
-            case 1:
-                picture.numbers[at] =
-                    uint8_t((row[x >> 3] >> (7 - (x & 7))) & 1);  // leftmost pixel in the top bit
-                break;
-            case 4:
-                picture.numbers[at] = uint8_t((x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4);
-                break;
-            case 8:
-                picture.numbers[at] = row[x];
-                break;
-            case 24: {
+        const size_t out_at = size_t(picture_row(layout, r) * width);
+        uint8_t* numbers = picture.numbers.data() + (layout.bits <= 8 ? out_at : 0);
+        uint32_t* colours = picture.colours.data() + (layout.bits > 8 ? out_at : 0);
+        switch (layout.bits) {  // one loop per depth: no choice made per pixel
+        case 1:
+            for (int64_t x = 0; x < width; ++x)
+                numbers[x] = uint8_t((row[x >> 3] >> (7 - (x & 7))) & 1);  // leftmost pixel in the top bit
+            break;
+        case 4:
+            for (int64_t x = 0; x < width; ++x)
+                numbers[x] = uint8_t((x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4);
+            break;
+        case 8:
+            for (int64_t x = 0; x < width; ++x) numbers[x] = row[x];
+            break;
+        case 24:
+            for (int64_t x = 0; x < width; ++x) {
                 const uint8_t* p = row + 3 * x;  // blue, green, red
-                picture.colours[at] = OPAQUE | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-                break;
+                colours[x] = OPAQUE | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
             }
-            default: {
+            break;
+        default:
+            for (int64_t x = 0; x < width; ++x) {
                 const uint32_t v = layout.bits == 16 ? get_u16le(row + 2 * x) : get_u32le(row + 4 * x);
-                picture.colours[at] = OPAQUE | channel_value(red, v) << 16 | channel_value(green, v) << 8 |
-                                      channel_value(blue, v);
-            }
+                colours[x] = OPAQUE | channel_value(red, v) << 16 | channel_value(green, v) << 8 |
+                             channel_value(blue, v);
             }
         }
     }

@@ -1,38 +1,21 @@
 // The colour lookup table and the nearest-entry search behind it.
 #include "pixfix/colour_map.h"
 
+#include <cstdlib>
+#include <new>
+
 #include "bmp/bmp_template.h"
 
 namespace pixform::pixfix {
 
 namespace {
 
-constexpr size_t FIRST_SIZE = 1024;  // room for the palette's colours and as many again
-
-size_t slot_of(uint32_t key, size_t mask)
-{
-    uint32_t h = key * 0x9E3779B1u;  // Fibonacci hashing: neighbouring colours spread out
-    return size_t(h ^ (h >> 15)) & mask;
-}
-
-Slot& find_slot(std::vector<Slot>& slots, uint32_t key)
-{
-    const size_t mask = slots.size() - 1;
-    size_t i = slot_of(key, mask);
-    while (slots[i].key != 0 && slots[i].key != key) i = (i + 1) & mask;
-    return slots[i];
-}
-
-void grow(ColourMap& map)
-{
-    std::vector<Slot> old;
-    old.swap(map.slots);
-    map.slots.assign(old.size() * 2, Slot{});
-    for (const Slot& s : old)
-        if (s.key != 0) find_slot(map.slots, s.key) = s;
-}
+constexpr size_t COLOURS = size_t(1) << 24;
+constexpr uint32_t LAST_STAMP = (1u << (32 - STAMP_SHIFT)) - 1;
 
 }  // namespace
+
+void FreeMemory::operator()(uint32_t* p) const { std::free(p); }
 
 Palette game_palette()
 {
@@ -62,42 +45,38 @@ ColourMap make_colour_map(const Palette& palette)
 {
     ColourMap map;
     map.palette = palette;
-    map.slots.assign(FIRST_SIZE, Slot{});
-    for (int i = 0; i < 256; ++i) {
-        Slot& s = find_slot(map.slots, (palette.colour[i] & 0xFFFFFF) + 1);
-        if (s.key != 0) continue;  // a later copy of a colour: the first entry keeps it
-        s.key = (palette.colour[i] & 0xFFFFFF) + 1;
-        s.entry = uint8_t(i);
-        s.exact = true;
-        ++map.used;
-    }
+    // calloc, not a vector: zero pages of the system, not 64 MiB written.
+    map.cells.reset(static_cast<uint32_t*>(std::calloc(COLOURS, sizeof(uint32_t))));
+    if (!map.cells) throw std::bad_alloc();
+    for (int i = 255; i >= 0; --i)  // the first entry of a colour written last
+        map.cells[palette.colour[i] & 0xFFFFFF] = uint32_t(i) | KNOWN | EXACT;
     return map;
 }
 
-void begin_picture(ColourMap& map) { ++map.stamp; }
-
-uint8_t map_colour(ColourMap& map, uint32_t rgb, MissCount& misses)
+void begin_picture(ColourMap& map)
 {
-    const uint32_t key = (rgb & 0xFFFFFF) + 1;
-    Slot* s = &find_slot(map.slots, key);
-    if (s->key == 0) {
-        if (2 * (map.used + 1) > map.slots.size()) {  // at most half full: probes stay short
-            grow(map);
-            s = &find_slot(map.slots, key);
-        }
-        s->key = key;
-        s->entry = nearest_entry(map.palette, rgb);
-        s->exact = false;
-        ++map.used;
+    if (map.stamp == LAST_STAMP) {  // the stamps would wrap: start again with no colour met
+        Palette palette = map.palette;
+        const int64_t searched = map.searched;
+        map = make_colour_map(palette);
+        map.searched = searched;
     }
-    if (!s->exact) {
-        ++misses.pixels;
-        if (s->stamp != map.stamp) {
-            s->stamp = map.stamp;
-            ++misses.colours;
-        }
+    ++map.stamp;
+}
+
+uint8_t map_colour_slowly(ColourMap& map, uint32_t rgb, MissCount& misses)
+{
+    uint32_t& cell = map.cells[rgb & 0xFFFFFF];
+    if (cell == 0) {
+        cell = uint32_t(nearest_entry(map.palette, rgb)) | KNOWN;
+        ++map.searched;
     }
-    return s->entry;
+    ++misses.pixels;
+    if ((cell >> STAMP_SHIFT) != map.stamp) {
+        cell = (cell & ((1u << STAMP_SHIFT) - 1)) | map.stamp << STAMP_SHIFT;
+        ++misses.colours;
+    }
+    return uint8_t(cell);
 }
 
 }  // namespace pixform::pixfix

@@ -51,27 +51,16 @@ FrameNumbers map_image(const Picture& picture, ColourMap& map)
     const size_t count = pixel_count(picture);
     frame.numbers.resize(count);
     begin_picture(map);
-    // Neighbouring pixels mostly share a colour: the last one is kept aside.
-    uint32_t last = 0;
-    uint8_t last_entry = 0;
-    bool last_missed = false, have_last = false;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t colour = pixel_colour(picture, i);
-        if (is_fully_transparent(colour)) {
-            frame.numbers[i] = 0;
-            continue;
+    if (picture.table.empty()) {
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t colour = picture.colours[i];
+            frame.numbers[i] = is_fully_transparent(colour) ? 0 : map_colour(map, colour, frame.misses);
         }
-        if (have_last && colour_rgb(colour) == last) {
-            frame.numbers[i] = last_entry;
-            if (last_missed) ++frame.misses.pixels;
-            continue;
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t colour = picture.table[picture.numbers[i]];
+            frame.numbers[i] = is_fully_transparent(colour) ? 0 : map_colour(map, colour, frame.misses);
         }
-        const int64_t missed_before = frame.misses.pixels;
-        last = colour_rgb(colour);
-        last_entry = map_colour(map, last, frame.misses);
-        last_missed = frame.misses.pixels != missed_before;
-        have_last = true;
-        frame.numbers[i] = last_entry;
     }
     return frame;
 }

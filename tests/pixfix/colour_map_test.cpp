@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,18 +87,26 @@ TEST(ColourMap, CountsMissedPixelsAndTheirColoursPerPicture)
     EXPECT_EQ(second.colours, 1);
 }
 
-// Many colours make the table grow many times; every colour must still find
-// the entry the plain search finds, the second time as the first.
-TEST(ColourMap, KeepsEveryColourThroughGrowth)
+// Every colour finds the entry the plain search finds, the second time as
+// the first, and the search runs once per colour the palette lacks.
+TEST(ColourMap, SearchesOnceForEachColourThePaletteLacks)
 {
     ColourMap map = make_colour_map(game_palette());
-    MissCount misses;
+    const Palette palette = game_palette();
+    std::set<uint32_t> lacking;
     std::vector<uint32_t> colours;
     for (uint32_t i = 0; i < 20000; ++i) colours.push_back((i * 2654435761u) & 0xFFFFFF);
+    for (uint32_t i = 0; i < 256; ++i) colours.push_back(palette.colour[i]);
+    for (uint32_t c : colours)
+        if (std::find(std::begin(palette.colour), std::end(palette.colour), c) == std::end(palette.colour))
+            lacking.insert(c);
+    MissCount misses;
     for (int round = 0; round < 2; ++round)
         for (uint32_t c : colours)
-            ASSERT_EQ(map_colour(map, c, misses), nearest_entry(map.palette, c)) << std::hex << c;
-    EXPECT_GE(map.slots.size(), 2 * map.used);
+            ASSERT_EQ(map_colour(map, c, misses), nearest_entry(palette, c)) << std::hex << c;
+    EXPECT_EQ(map.searched, int64_t(lacking.size()));
+    EXPECT_EQ(misses.pixels, 2 * int64_t(lacking.size()));
+    EXPECT_EQ(misses.colours, int64_t(lacking.size()));  // one picture: each colour counted once
 }
 
 }  // namespace
