@@ -61,9 +61,17 @@ void print_number(Channel& channel, int64_t value, ItemSeparator separator)
     print_item(channel, at, size_t(item + sizeof item - at), separator);
 }
 
+// Room for all that a run prints before the buffer is handed on, made once.
+Channel make_console()
+{
+    Channel channel{true, true, 0, std::string()};
+    channel.bytes.reserve(CONSOLE_BUFFER + CONSOLE_WIDTH + 2);
+    return channel;
+}
+
 Channel& console()
 {
-    static Channel channel{true, true, 0, std::string()};
+    static Channel channel = make_console();
     return channel;
 }
 
