@@ -1,4 +1,6 @@
-// The colour lookup table and the nearest-entry search behind it.
+// The colour lookup table and the nearest-entry search behind it. The
+// table's memory comes from calloc, the one allocation of the program that
+// is not a container's: its pages must stay the system's zero pages.
 #include "pixfix/colour_map.h"
 
 #include <cstdlib>

@@ -1,4 +1,5 @@
-// One file's bytes to a frame bitmap's bytes.
+// One file's bytes to a frame bitmap's bytes: the choice of reader by the
+// first bytes, the mapping, the layout. Opens no file, prints nothing.
 #include "pixfix/fix_frame.h"
 
 #include <cstring>

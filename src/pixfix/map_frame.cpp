@@ -1,4 +1,5 @@
 // Image and mask mapping, and the line that names a refused mask's pixel.
+// Works on decoded pictures only; the colour table does the searching.
 #include "pixfix/map_frame.h"
 
 namespace pixform::pixfix {

@@ -1,4 +1,5 @@
-// Mask names and output names.
+// Mask names and output names, from the name's text alone: no file is
+// looked at.
 #include "pixfix/names.h"
 
 #include "host/host.h"

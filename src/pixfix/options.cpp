@@ -1,4 +1,5 @@
-// Reading pixfix's command line.
+// Reading pixfix's command line: exact long option names (no abbreviations,
+// no short forms), values in the next argument or after "=".
 #include "pixfix/options.h"
 
 namespace pixform::pixfix {

@@ -1,4 +1,5 @@
-// pixfix's main sequence, its help text and its report lines.
+// pixfix's main sequence, its help text and its report lines. All output
+// goes through print_out and print_error here; --quiet is decided once.
 #include "pixfix/program.h"
 
 #include <new>
