@@ -236,6 +236,54 @@ TEST(PixfixReport, EveryFileIsDoneAndEachRefusalIsOneLineOnStandardError)
     EXPECT_EQ(dir.listing(), after);
 }
 
+// Sets a little-endian field of a file.
+ByteString with_field(ByteString file, size_t at, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) file[at + size_t(i)] = uint8_t(value >> (8 * i));
+    return file;
+}
+
+TEST(PixfixReport, HostileFilesAreRefusedWithTheirReasonAndLeftAsTheyWere)
+{
+    const ByteString krita = editor_file("krita-G.BMP");  // 9 x 12, 24 bits, pixels at 54
+    const ByteString rle = editor_file("gimp-rle-G.BMP");
+    ByteString png = editor_file("krita-G.PNG");
+    png[16] = 0xFF;  // IHDR width 0xFF000009
+    struct Case {
+        const char* name;
+        ByteString file;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"width 40000", with_field(krita, 18, 40000, 4),
+         "bitmap wider or taller than 32767 pixels, which /B cannot use"},
+        {"32767 x 32767 at 24 bits in 390 bytes", with_field(with_field(krita, 18, 32767, 4), 22, 32767, 4),
+         "bitmap cut short inside its pixel rows"},
+        {"pixel data offset past the end", with_field(krita, 10, 0xFFFFFF00, 4),
+         "bitmap whose pixel data would start past the end of the file"},
+        {"RLE8 cut before its end", ByteString(rle.begin(), rle.begin() + 1100),
+         "bitmap cut short inside its pixel rows"},
+        {"information header of 64 bytes", with_field(krita, 14, 64, 4),
+         "bitmap with an information header of a size no editor writes"},
+        {"PNG 4278190089 pixels wide", png,
+         "PNG image wider or taller than 32767 pixels, which /B cannot use"},
+        {"PNG cut short", ByteString(png.begin(), png.begin() + 100), "damaged or unsupported PNG file"},
+        {"empty", {}, "neither a BMP nor a PNG file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string name = c.file.size() > 3 && c.file[1] == 'P' ? "G1.PNG" : "G1.BMP";
+        write_file(dir / name, c.file);
+        const RunResult r = run_pixfix(dir.path(), {name});
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, name + ": " + c.refusal + "\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(dir.listing(), std::vector<std::string>{name});
+        EXPECT_EQ(read_file(dir / name), c.file);
+    }
+}
+
 TEST(PixfixReport, DryRunMapsEverythingAndWritesNothing)
 {
     ScratchDir dir;
