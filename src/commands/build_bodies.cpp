@@ -1,10 +1,8 @@
 // Frame bodies. Each frame's block (outline table, command-offset table, row
-// commands) is made in memory, and the blocks are written in few large
-// pieces; a failure leaves in the file what writing them entry by entry would
-// have left.
+// commands) is made in memory and written at once; a failure leaves in the
+// file what writing the tables and rows entry by entry would have left.
 #include "commands/build_bodies.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -24,81 +22,52 @@ const char* const FINISHED = "Finished Processing";
 
 constexpr int64_t MAX_FRAME_SIDE = 32767;
 
-// Block bytes gathered before a write: frames of ordinary size share writes,
-// and what is held stays small.
-constexpr size_t FLUSH_AT = size_t(1) << 16;
-
-// The frames' blocks (outline table, command-offset table, row commands),
-// made one after the other in `bytes` and written once at least FLUSH_AT
-// bytes of whole blocks are held. Should a step fail, the whole blocks held
-// and what had been made of the open block up to that row are written, as
-// if the tables and rows had been written entry by entry. The buffer only
-// grows, so after the first frames no row waits for memory to be cleared.
-struct Blocks {
+// One frame's block, made in `bytes`: the outline table, the command-offset
+// table, then the rows' command bytes, written with one write. The buffer
+// is the caller's and kept from frame to frame; it only grows, so after the
+// first frames no row waits for memory to be cleared.
+struct FrameBlock {
     host::File& file;
+    int64_t start;  // B, where the block begins
+    int64_t height;
     Bytes& bytes;
-    int64_t base;      // where bytes[0] goes in the file
-    size_t whole = 0;  // bytes of whole blocks held
-    size_t used = 0;   // those and the open block's bytes made so far
-    // The open block:
-    int64_t height = 0;
+    size_t used;               // bytes of the block made so far
     int64_t rows_done = 0;     // rows whose table entries are made
     size_t commands_done = 0;  // command bytes of whole rows
-    bool finished = false;
+    bool written = false;
 
-    Blocks(host::File& f, Bytes& buffer, int64_t at) : file(f), bytes(buffer), base(at) {}
-    Blocks(const Blocks&) = delete;
-    Blocks& operator=(const Blocks&) = delete;
-    ~Blocks()
+    FrameBlock(host::File& f, int64_t b, int64_t h, Bytes& buffer)
+        : file(f), start(b), height(h), bytes(buffer), used(size_t(8 * h))
     {
-        if (finished) return;
-        host::write_at_quietly(file, base, bytes.data(), whole);
-        const int64_t start = base + int64_t(whole);
-        const uint8_t* block = bytes.data() + whole;
-        host::write_at_quietly(file, start, block, size_t(4 * rows_done));
-        host::write_at_quietly(file, start + 4 * height, block + 4 * height, size_t(4 * rows_done));
-        host::write_at_quietly(file, start + 8 * height, block + 8 * height, commands_done);
-    }
-    // B of the next block, and of the open block once begun.
-    int64_t next_start() const { return base + int64_t(whole); }
-    void begin(int64_t h)
-    {
-        height = h;
-        rows_done = 0;
-        commands_done = 0;
-        used = whole + size_t(8 * h);
         if (bytes.size() < used) bytes.resize(used);
     }
-    uint8_t* tables() { return bytes.data() + whole; }
-    int64_t end() const { return base + int64_t(used); }
-    // Where the next row's commands go, with `room` bytes free behind it.
+    FrameBlock(const FrameBlock&) = delete;
+    FrameBlock& operator=(const FrameBlock&) = delete;
+    ~FrameBlock()
+    {
+        if (written) return;
+        host::write_at_quietly(file, start, bytes.data(), size_t(4 * rows_done));
+        host::write_at_quietly(file, start + 4 * height, bytes.data() + 4 * height, size_t(4 * rows_done));
+        host::write_at_quietly(file, start + 8 * height, bytes.data() + 8 * height, commands_done);
+    }
+    uint8_t* tables() { return bytes.data(); }
+    int64_t end() const { return start + int64_t(used); }
+    // Where the next row's commands go, with `room` bytes free behind it. Only
+    // the bytes asked for are cleared; the capacity behind them stays untouched.
     uint8_t* room_for(size_t room)
     {
-        if (bytes.size() - used < room) bytes.resize(std::max(2 * bytes.size(), used + room));
+        if (bytes.size() - used < room) bytes.resize(used + room);
         return bytes.data() + used;
     }
     void row_made(const uint8_t* row_end)
     {
         used = size_t(row_end - bytes.data());
-        commands_done = used - whole - size_t(8 * height);
+        commands_done = used - size_t(8 * height);
     }
-    void end_block()
+    void write()
     {
-        whole = used;
-        height = rows_done = 0;
-        commands_done = 0;
-        if (whole >= FLUSH_AT) flush();
-    }
-    void flush()
-    {
-        host::write_at(file, base, bytes.data(), whole);
-        base += int64_t(whole);
-        whole = used = 0;
-    }
-    void finish()
-    {
-        flush();
-        finished = true;
+        written = true;
+        host::write_at(file, start, bytes.data(), used);
     }
 };
 
@@ -123,12 +92,12 @@ std::string mask_file_name(const std::string& image_name)
 
 void write_frame_bodies(BuildOutput& out, const ImageList& images, const Settings& settings)
 {
+    int64_t block_start = SLP_HEADER_SIZE + FRAME_RECORD_SIZE * int64_t(images.size());
     Bytes pixels, mask, block_bytes;  // each frame's in turn, storage kept
     // The frame table's records get their two offsets as their blocks get
     // their places; the table is written back whole once.
     PendingWrite table(out.file, 0);
     table.bytes = std::move(out.table);
-    Blocks blocks(out.file, block_bytes, SLP_HEADER_SIZE + FRAME_RECORD_SIZE * int64_t(images.size()));
     for (size_t i = 0; i < images.size(); ++i) {
         const ImageEntry& image = images[i];
         const int64_t n = int64_t(i) + 1;
@@ -140,32 +109,31 @@ void write_frame_bodies(BuildOutput& out, const ImageList& images, const Setting
         const int64_t h = round_to_int32(image.height);
         if (w < 0 || h > MAX_FRAME_SIDE) fail("bitmap size outside 0 to 32767");
         const int64_t stride = row_stride(w);
-        const int64_t block_start = blocks.next_start();
         if (block_start + 8 * h > INT32_MAX) fail("SLP file too large");
 
         uint8_t* record = table.bytes.data() + FRAME_RECORD_SIZE * n;
         put_i32le(record + 0, int32_t(block_start + 4 * h));  // +0 command_table_offset
         put_i32le(record + 4, int32_t(block_start));          // +4 outline_table_offset
 
-        blocks.begin(h);
+        FrameBlock block(out.file, block_start, h, block_bytes);
         for (int64_t j = 1; j <= h; ++j) {
             const uint8_t* pixel_row = stored_row(pixels, image, h, stride, j);
             const uint8_t* mask_row = stored_row(mask, image, h, stride, j);
             const OutlineEntry outline = scan_outline(mask_row, w);
-            uint8_t* entry = blocks.tables() + 4 * (j - 1);
+            uint8_t* entry = block.tables() + 4 * (j - 1);
             put_i16le(entry + 0, outline.left_padding);
             put_i16le(entry + 2, outline.right_padding);
-            const int64_t row_start = blocks.end();
+            const int64_t row_start = block.end();
             if (row_start > INT32_MAX) fail("SLP file too large");
             put_i32le(entry + 4 * h, int32_t(row_start));
-            blocks.rows_done = j;  // the tables' entries for row j are made
-            uint8_t* room = blocks.room_for(encoded_row_room(w, outline));
-            blocks.row_made(encode_row_at(pixel_row, mask_row, w, outline, room));
+            block.rows_done = j;  // the tables' entries for row j are made
+            uint8_t* room = block.room_for(encoded_row_room(w, outline));
+            block.row_made(encode_row_at(pixel_row, mask_row, w, outline, room));
         }
-        if (blocks.end() > INT32_MAX) fail("SLP file too large");
-        blocks.end_block();
+        if (block.end() > INT32_MAX) fail("SLP file too large");
+        block.write();
+        block_start = block.end();
     }
-    blocks.finish();
     table.write();
     host::close_file(out.file);
     if (!settings.silent) print_text(console(), FINISHED, end_line);

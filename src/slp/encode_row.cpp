@@ -138,6 +138,16 @@ inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cas
 inline __m128i splat(uint8_t v) { return _mm_set1_epi8(static_cast<char>(v)); }
 inline unsigned lane_bits(__m128i v) { return unsigned(_mm_movemask_epi8(v)); }
 
+// The number of set bits of a lane mask, without the library call that the
+// x86-64 baseline (no POPCNT instruction) makes of __builtin_popcount.
+inline int bits_set(unsigned bits)
+{
+    bits = bits - ((bits >> 1) & 0x5555u);
+    bits = (bits & 0x3333u) + ((bits >> 2) & 0x3333u);
+    bits = (bits + (bits >> 4)) & 0x0F0Fu;
+    return int((bits + (bits >> 8)) & 0x1Fu);
+}
+
 // The number of set lanes before the first clear one, 16 when all are set.
 inline int32_t leading_set(unsigned bits) { return int32_t(__builtin_ctz(~bits)); }
 
@@ -295,7 +305,7 @@ inline int32_t encode_steps(const uint8_t* pixels, const uint8_t* mask, int32_t 
         // A run beginning at lane i is a Fill of one pixel when it is opaque
         // and lane i + 1 begins a run too.
         const unsigned singles = starts & (starts >> 1) & (lane_bits(opaque) >> 1);
-        if (__builtin_popcount(starts & ~singles) >= DENSE_RUNS) {
+        if (bits_set(starts & ~singles) >= DENSE_RUNS) {
             // Runs of a pixel or two in every class: a byte at a time is
             // faster here. Runs end where the marks say, so the runs between
             // the first and the last mark are written whole.
@@ -394,6 +404,7 @@ uint8_t* encode_row_with(RunSearch search, const uint8_t* pixels, const uint8_t*
 
 size_t encoded_row_room(int32_t width, OutlineEntry outline)
 {
+    if (outline.right_padding < 0 || outline.left_padding < 0) return 0;  // an empty row writes nothing
     // Two bytes a pixel at most (a Fill or PlayerFill of one pixel), and EndOfRow.
     const int64_t span = int64_t(width) - outline.left_padding - outline.right_padding;
     return 2 * size_t(span > 0 ? span : 0) + 1 + ROOM_SLACK;
