@@ -71,6 +71,15 @@ struct FrameBlock {
     }
 };
 
+// The whole of a file that the input check held open, into `bytes`; the
+// file is closed then, so that the run holds no more files than it needs.
+void read_held(host::File& file, Bytes& bytes)
+{
+    bytes.resize(size_t(host::file_length(file)));
+    if (host::read_at(file, 0, bytes.data(), bytes.size()) != bytes.size()) fail("read error");
+    file = host::File();
+}
+
 // The stored row that holds frame row j (1 is the top row), located from the
 // end of the file.
 const uint8_t* stored_row(const Bytes& bitmap, const ImageEntry& image, int64_t height, int64_t stride,
@@ -90,7 +99,7 @@ std::string mask_file_name(const std::string& image_name)
     return parts.first + "S" + (parts.second.empty() ? std::string() : parts.second.substr(1));
 }
 
-void write_frame_bodies(BuildOutput& out, const ImageList& images, const Settings& settings)
+void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& settings)
 {
     int64_t block_start = SLP_HEADER_SIZE + FRAME_RECORD_SIZE * int64_t(images.size());
     Bytes pixels, mask, block_bytes;  // each frame's in turn, storage kept
@@ -99,11 +108,18 @@ void write_frame_bodies(BuildOutput& out, const ImageList& images, const Setting
     PendingWrite table(out.file, 0);
     table.bytes = std::move(out.table);
     for (size_t i = 0; i < images.size(); ++i) {
-        const ImageEntry& image = images[i];
+        ImageEntry& image = images[i];
         const int64_t n = int64_t(i) + 1;
-        const std::string mask_name = mask_file_name(image.name);
-        if (!host::read_file_if_found(mask_name, mask)) refuse_not_found(mask_name);
-        host::read_file_into(image.name, pixels);
+        if (image.mask_file.is_open()) {
+            read_held(image.mask_file, mask);
+        } else {
+            const std::string mask_name = mask_file_name(image.name);
+            if (!host::read_file_if_found(mask_name, mask)) refuse_not_found(mask_name);
+        }
+        if (image.image_file.is_open())
+            read_held(image.image_file, pixels);
+        else
+            host::read_file_into(image.name, pixels);
 
         const int32_t w = round_to_int16(image.width);
         const int64_t h = round_to_int32(image.height);

@@ -10,6 +10,6 @@ namespace pixform {
 // "ART\G001.BMP" has the mask bitmap "ART\S001.BMP".
 std::string mask_file_name(const std::string& image_name);
 
-void write_frame_bodies(BuildOutput& out, const ImageList& images, const Settings& settings);
+void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& settings);
 
 }  // namespace pixform

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "bmp/bmp_header_check.h"
 #include "commands/build_bodies.h"
@@ -50,6 +51,19 @@ Bytes bitmap_head(const std::string& name)
     return head;
 }
 
+// The same from a held file of that length.
+Bytes bitmap_head(host::File& file, int64_t length)
+{
+    Bytes head(size_t(std::min<int64_t>(length, int64_t(BMP_CHECK_PREFIX))));
+    head.resize(host::read_at(file, 0, head.data(), head.size()));
+    const int64_t end = colour_table_end(head.data(), head.size());
+    if (end > int64_t(head.size()) && head.size() == BMP_CHECK_PREFIX) {
+        head.resize(size_t(std::min(end, length)));
+        head.resize(host::read_at(file, 0, head.data(), head.size()));
+    }
+    return head;
+}
+
 void check_bitmap(Collecting& c, const std::string& name, const Bytes& head)
 {
     switch (check_bitmap_header(head.data(), head.size())) {
@@ -72,20 +86,30 @@ void add_image(Collecting& c, const std::string& name)
         print_text(console(), TOO_MANY_IMAGES, end_line);
         end_program();
     }
-    const Bytes head = bitmap_head(name);
+    // Both bitmaps are held open from here to their frame's body where the
+    // host holds them, so that each is opened once.
+    ImageEntry entry;
+    entry.name = name;
+    int64_t image_length = 0, mask_length = 0;
+    entry.image_file = host::open_to_hold(name, image_length);
+    const Bytes head =
+        entry.image_file.is_open() ? bitmap_head(entry.image_file, image_length) : bitmap_head(name);
     check_bitmap(c, name, head);
     // A mask that is missing or empty is reported when its frame is written.
     const std::string mask_name = mask_file_name(name);
-    if (file_found(mask_name)) check_bitmap(c, mask_name, bitmap_head(mask_name));
+    entry.mask_file = host::open_to_hold(mask_name, mask_length);
+    if (mask_length > 0)
+        check_bitmap(c, mask_name, bitmap_head(entry.mask_file, mask_length));
+    else if (!entry.mask_file.is_open() && file_found(mask_name))
+        check_bitmap(c, mask_name, bitmap_head(mask_name));
+    if (mask_length == 0) entry.mask_file = host::File();
 
     const std::pair<int32_t, int32_t> size = bitmap_size(head);
     const int32_t width = size.first, height = size.second;
-    ImageEntry entry;
-    entry.name = name;
     entry.width = float(width);
     entry.top_down = height < 0;
     entry.height = float(height < 0 ? -int64_t(height) : int64_t(height));
-    c.images.push_back(entry);
+    c.images.push_back(std::move(entry));
 }
 
 // A name that must exist: probed, then added.

@@ -21,6 +21,10 @@ struct ImageEntry {
     bool top_down = false;  // the bitmap's height was negative: top row stored first
     float center_x = 0;
     float center_y = 0;
+    // The image bitmap and its mask as the check opened them, held for the
+    // frame's body; not open where the host held none (then read by name).
+    host::File image_file;
+    host::File mask_file;
 };
 
 using ImageList = std::vector<ImageEntry>;

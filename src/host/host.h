@@ -67,6 +67,18 @@ bool read_file_if_found(const std::string& name, Bytes& bytes);
 // Up to max_bytes from the start of the file; empty when the file is missing.
 Bytes read_file_prefix(const std::string& name, size_t max_bytes);
 
+// Opens a regular file that a job reads more than once (a header now, the
+// whole file later) and holds it, so that it is looked up and opened once;
+// `length` is its length then. A File that is not open when the name is no
+// regular file, when holding one more would take more than half of the open
+// files the process may have, or on a host that holds nothing: the caller
+// then reads the file by name.
+File open_to_hold(const std::string& name, int64_t& length);
+
+// Up to `size` bytes from `offset` of an open file; fewer only where the
+// file ends. A read that fails is a failure.
+size_t read_at(File& file, int64_t offset, uint8_t* data, size_t size);
+
 // Creates the file afresh at length 0, replacing the contents of a file whose
 // name matches without regard to case (that file keeps its name).
 File create_file(const std::string& name);

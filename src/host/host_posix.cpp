@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -302,6 +303,44 @@ Bytes read_file_prefix(const std::string& name, size_t max_bytes)
     }
     bytes.resize(got);
     return bytes;
+}
+
+File open_to_hold(const std::string& name, int64_t& length)
+{
+    // Half of the process's open files at most: the rest stay for the files
+    // the job opens by name.
+    static const int most_held = [] {
+        struct rlimit limit;
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 512;
+        return int(std::min<rlim_t>(limit.rlim_cur / 2, 1 << 20));
+    }();
+    Resolved r = resolve(name);
+    if (!r.folder_found || !r.exists) return File();
+    int fd;
+    // Not blocking, so that a pipe of the name does not hold the run up; a
+    // regular file reads alike either way.
+    while ((fd = ::open(r.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+        if (errno != EINTR) return File();
+    }
+    File file(fd);
+    struct stat st;
+    if (fd >= most_held || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return File();
+    length = int64_t(st.st_size);
+    return file;
+}
+
+size_t read_at(File& file, int64_t offset, uint8_t* data, size_t size)
+{
+    if (offset < 0) fail("negative file offset");
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::pread(int(file.handle()), data + got, size - got, off_t(offset) + off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail("read error");
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    return got;
 }
 
 File create_file(const std::string& name) { return open_for_writing(name, O_WRONLY | O_CREAT | O_TRUNC); }

@@ -324,6 +324,15 @@ Bytes read_file_prefix(const std::string& name, size_t max_bytes)
     return bytes;
 }
 
+// Nothing is held on Windows: callers read each file by name there.
+File open_to_hold(const std::string&, int64_t&) { return File(); }
+
+size_t read_at(File& file, int64_t offset, uint8_t* data, size_t size)
+{
+    if (offset < 0 || !seek_to(file, offset)) fail("read error");
+    return read_some(file, data, size);
+}
+
 File create_file(const std::string& name)
 {
     // Opening and then cutting keeps an existing file's own name and

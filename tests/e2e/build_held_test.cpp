@@ -1,0 +1,91 @@
+// /B holds each frame's bitmaps open from the input check to the frame's
+// body, but never more than half of the open files the process may have:
+// with a low limit the later frames are read by name, and the build is the
+// same. The frames are the sample's, whose sizes, centres and frame 4 are
+// worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace pixform::test {
+namespace {
+
+// The sample's frames: width, height, centre.
+struct Frame {
+    int width, height, x, y;
+};
+const Frame FRAMES[] = {{9, 12, 4, 11}, {13, 5, 6, 4}, {96, 8, 1, 7}, {6, 7, 0, 6}};
+
+const char* const FRAME_4_PIXELS =
+    "00 00 00 00 00 00 00 00"   // row 6: empty
+    "38 00 00 00 00 00 00 00"   // row 5: pole
+    "38 00 00 00 00 00 00 00"   // row 4: pole
+    "38 13 12 11 10 78 00 00"   // row 3: player colours 3 2 1 0, shadow
+    "38 15 15 15 15 00 00 00"   // row 2: player colour 5, four times
+    "38 10 11 12 13 00 00 00"   // row 1: player colours 0 1 2 3
+    "00 00 00 00 00 00 00 00";  // row 0: empty
+
+// A number item as /L prints it, and the blanks up to the next zone.
+std::string item(int value, bool last)
+{
+    const std::string text = " " + std::to_string(value) + " ";
+    return last ? text + "\r\n" : text + std::string(14 - text.size(), ' ');
+}
+
+std::string stem(int frame)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", frame);
+    return std::string("00500") + text;
+}
+
+TEST(BuildHeld, FramesBeyondTheOpenFileLimitAreReadByName)
+{
+    if (std::getenv("PIXFORM_TEST_RUNNER") != nullptr)
+        GTEST_SKIP() << "the open-file limit is the POSIX host's";
+    // 40 frames from the sample's four, in turn.
+    ScratchDir dir;
+    ScratchDir sample;
+    write_file(sample / "SLP00500.SLP", read_file(std::string(PIXFORM_SOURCE_DIR) + "/samples/SLP00500.SLP"));
+    ASSERT_EQ(run_pixform(sample.path(), {"/X", "SLP00500"}).status, 0);
+    const int COUNT = 40;
+    for (int n = 1; n <= COUNT; ++n) {
+        const std::string from = stem((n - 1) % 4 + 1), to = stem(n);
+        for (const char* kind : {"G", "S"})
+            write_file(dir / (kind + to + ".BMP"), read_file(sample / (kind + from + ".BMP")));
+        write_file(dir / ("C" + to + ".TXT"), read_file(sample / ("C" + from + ".TXT")));
+    }
+
+    // 24 open files: the three standard ones, the output, and up to 12 held.
+    const std::string binary = PIXFORM_BINARY;
+    const RunResult r =
+        run_command(dir.path(), {"sh", "-c", "ulimit -n 24 && exec \"$0\" /B SLP00501 'G*.BMP'", binary});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Processing 40 images into file SLP00501.SLP\r\nFinished Processing\r\n");
+
+    std::string table =
+        "Img #         X Size        Y Size        X Center      YCenter\r\n"
+        "-----         ------        ------        --------      -------\r\n";
+    for (int n = 1; n <= COUNT; ++n) {
+        const Frame& f = FRAMES[(n - 1) % 4];
+        table += item(n, false) + item(f.width, false) + item(f.height, false) + item(f.x, false) +
+                 item(f.y, true);
+    }
+    EXPECT_EQ(run_pixform(dir.path(), {"/L", "SLP00501"}).out, table);
+    for (int n : {4, 8, 36, 40}) {  // held and read by name
+        SCOPED_TRACE("frame " + std::to_string(n));
+        ScratchDir check;
+        write_file(check / "SLP00501.SLP", read_file(dir / "SLP00501.SLP"));
+        ASSERT_EQ(run_pixform(check.path(), {"/E" + std::to_string(n), "SLP00501"}).status, 0);
+        const ByteString g = read_file(check / ("G00501" + stem(n).substr(5) + ".BMP"));
+        ASSERT_EQ(g.size(), 1134u);
+        EXPECT_EQ(to_hex(ByteString(g.begin() + 1078, g.end())), to_hex(hex(FRAME_4_PIXELS)));
+    }
+}
+
+}  // namespace
+}  // namespace pixform::test
