@@ -1,7 +1,9 @@
 // The floor of each pixform job: only the system work that the job cannot
 // avoid, for bench/e2e to compare pixform with. It decodes and encodes
 // nothing; the bytes it writes are prepared in memory before the first file.
-//   pixform_floor X <manifest>                 create and write each listed file
+// Linked statically, like the shipped program.
+//   pixform_floor X <manifest> [<slp>]         create and write each listed file
+//                                              (after reading <slp> in pieces)
 //   pixform_floor B <manifest> <out> <size>    read each listed file, write <out>
 //   pixform_floor L <file> <read> <print>      read <read> bytes, print <print> bytes
 // A manifest holds one "<size> <name>" line per file.
@@ -83,7 +85,15 @@ int main(int argc, char** argv)
 {
     if (argc < 3) return 1;
     const std::string job = argv[1];
-    if (job == "X") {
+    if (job == "X" && (argc == 3 || argc == 4)) {
+        if (argc == 4) {  // the input, read once in pieces of 256 KiB into one buffer
+            std::vector<char> piece(size_t(1) << 18);
+            int fd = ::open(argv[3], O_RDONLY | O_CLOEXEC);
+            if (fd < 0) std::exit(5);
+            while (::read(fd, piece.data(), piece.size()) > 0) {
+            }
+            ::close(fd);
+        }
         const std::vector<Entry> entries = read_manifest(argv[2]);
         std::vector<char> bytes(largest(entries), 'x');
         for (const Entry& e : entries) create_and_write(e.name, bytes.data(), e.size);
