@@ -359,13 +359,22 @@ File take_output(const std::string& name)
     if (fd < 0) fd = open_checked(r.path, O_RDWR);
     File file(fd);
     // A whole-file write lock, held until the file is closed. Every build
-    // takes it, so of two builds to one name only one writes.
+    // takes it, so of two builds to one name only one writes. Where the
+    // system has them, the lock belongs to this open file rather than to the
+    // process, so it holds even when the build opens and closes the same
+    // file again as an input (a wildcard that lists the output itself); it
+    // still meets the per-process locks of other programs.
+#ifdef F_OFD_SETLK
+    const int set_lock = F_OFD_SETLK;
+#else
+    const int set_lock = F_SETLK;
+#endif
     struct flock whole = {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     whole.l_start = 0;
     whole.l_len = 0;  // to the end of the file, however long it grows
-    while (::fcntl(fd, F_SETLK, &whole) != 0) {
+    while (::fcntl(fd, set_lock, &whole) != 0) {
         if (errno == EACCES || errno == EAGAIN) return File();
         if (errno != EINTR) fail("cannot lock file");
     }
