@@ -356,7 +356,10 @@ File take_output(const std::string& name)
         if (errno == EEXIST) break;  // made by another process meanwhile: taken like any existing file
         if (errno != EINTR) fail("cannot create file");
     }
-    if (fd < 0) fd = open_checked(r.path, O_RDWR);
+    // An existing name may still make a file: a link to nothing makes its
+    // target, as a plain open for writing always has. The lock below keeps
+    // such a file to one build too.
+    if (fd < 0) fd = open_checked(r.path, O_RDWR | O_CREAT);
     File file(fd);
     // A whole-file write lock, held until the file is closed. Every build
     // takes it, so of two builds to one name only one writes. Where the

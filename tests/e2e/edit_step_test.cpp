@@ -1,9 +1,7 @@
-// The edit step between /X and /B, run as the program: bitmaps as real
-// editors save an edited frame (tests/data/editors) and small made ones.
-// /B must refuse what its row reader would garble before the output file
-// gets a byte, name a colour table that is not the game's, build exactly the
-// painted frame from what it accepts, and hold its output file against a
-// second build.
+// The edit step between /X and /B, run as the program on bitmaps as real
+// editors save them (tests/data/editors) and small made ones: refusals before
+// the output gets a byte, palette notices, the painted frame built exactly,
+// and an output file held against a second build.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -340,6 +338,16 @@ TEST(EditStep, AnOutputFileThatAnotherBuildHoldsIsNotWritten)
     EXPECT_EQ(run_pixform(dir.path(), {"/B", "SLP00501", "G0050001"}).out,
               "SLP00501.SLP already exists!\r\n");
     EXPECT_EQ(as_string(read_file(dir / "SLP00501.SLP")), first);
+
+    // A link to a file that does not exist yet makes that file, as before.
+    if (std::getenv("PIXFORM_TEST_RUNNER") == nullptr) {
+        ScratchDir linked;
+        write_frame(linked, editor_file("expected-G.BMP"), editor_file("expected-S.BMP"));
+        ASSERT_EQ(::symlink("TARGET.SLP", (linked / "SLP00501.SLP").c_str()), 0);
+        EXPECT_EQ(run_pixform(linked.path(), {"/B", "SLP00501", "G0050001"}).out, BUILT);
+        EXPECT_EQ(read_file(linked / "TARGET.SLP"), read_file(linked / "SLP00501.SLP"));
+        EXPECT_FALSE(read_file(linked / "TARGET.SLP").empty());
+    }
 
     // An empty file that nobody holds is taken as before.
     write_file(dir / "SLP00501.SLP", "");
