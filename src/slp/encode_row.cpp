@@ -292,12 +292,14 @@ inline int32_t encode_steps(const uint8_t* pixels, const uint8_t* mask, int32_t 
             starts = (starts & ((1u << inside) - 1)) | (1u << inside);  // `end` closes the last run
         } else if (starts == 0xFFFFu && (lane_bits(opaque) & 0xFFFEu) == 0xFFFEu) {
             // Positions j + 1 to j + 15 are Fills of one pixel each (a colour
-            // list): written at once, and j + 16 begins the next run.
-            o = emit_any_run(o, run.mask, run.colour, j + 1 - run.start);
-            const __m128i p = load16(pixels + j + 1);
+            // list): written at once, and j + 16 begins the next run. Inside a
+            // long list the open run is such a Fill at j too.
+            const bool open_single = run.start == j && run.mask == MASK_OPAQUE;
+            if (!open_single) o = emit_any_run(o, run.mask, run.colour, j + 1 - run.start);
+            const __m128i p = load16(pixels + (open_single ? j : j + 1));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(fills, p));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi8(fills, p));
-            o += 30;
+            o += open_single ? 32 : 30;
             run = OpenRun{j + 16, mask[j + 16], pixels[j + 16]};
             j += 16;
             continue;
@@ -307,15 +309,14 @@ inline int32_t encode_steps(const uint8_t* pixels, const uint8_t* mask, int32_t 
         const unsigned singles = starts & (starts >> 1) & (lane_bits(opaque) >> 1);
         if (bits_set(starts & ~singles) >= DENSE_RUNS) {
             // Runs of a pixel or two in every class: a byte at a time is
-            // faster here. Runs end where the marks say, so the runs between
-            // the first and the last mark are written whole.
+            // faster for such a row, so it takes the rest of it. A mark
+            // begins a run, so the open run ends at the first one.
             const int32_t first = j + 1 + int32_t(__builtin_ctz(starts));
-            const int32_t last = j + 1 + (31 - int32_t(__builtin_clz(starts)));
             o = emit_any_run(o, run.mask, run.colour, first - run.start);
-            o = encode_span_portable(pixels, mask, first, last, o);
-            run = OpenRun{last, mask[last], pixels[last]};
-            j += 16;
-            continue;
+            o = encode_span_portable(pixels, mask, first, end, o);
+            run = OpenRun{end, 0, 0};
+            j = end;
+            break;
         }
         while (starts != 0) {
             const int32_t i = int32_t(__builtin_ctz(starts));
