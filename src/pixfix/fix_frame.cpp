@@ -3,6 +3,7 @@
 #include "pixfix/fix_frame.h"
 
 #include <cstring>
+#include <utility>
 
 #include "bmp/bmp_template.h"
 #include "host/failure.h"
@@ -49,16 +50,17 @@ Bytes lay_out_bitmap(int32_t width, int32_t height, const Bytes& numbers, const 
 
 FixedFrame fix_frame(const uint8_t* data, size_t size, FrameKind kind, ColourMap& map)
 {
-    const Picture picture = read_picture(data, size);
-    const FrameNumbers frame =
-        kind == FrameKind::MASK ? map_mask(picture, map.palette) : map_image(picture, map);
+    Picture picture = read_picture(data, size);
+    const int32_t width = picture.width, height = picture.height;
+    const FrameNumbers frame = kind == FrameKind::MASK ? map_mask(std::move(picture), map.palette)
+                                                       : map_image(std::move(picture), map);
     FixedFrame fixed;
     if (frame.refused) {
         fixed.refusal = refusal_text(frame);
         return fixed;
     }
     fixed.misses = frame.misses;
-    fixed.bitmap = lay_out_bitmap(picture.width, picture.height, frame.numbers, map.palette);
+    fixed.bitmap = lay_out_bitmap(width, height, frame.numbers, map.palette);
     return fixed;
 }
 

@@ -2,6 +2,8 @@
 // Works on decoded pictures only; the colour table does the searching.
 #include "pixfix/map_frame.h"
 
+#include <utility>
+
 namespace pixform::pixfix {
 
 namespace {
@@ -42,11 +44,11 @@ bool table_is_palette(const std::vector<uint32_t>& table, const Palette& palette
     return true;
 }
 
-FrameNumbers map_image(const Picture& picture, ColourMap& map)
+FrameNumbers map_image(Picture picture, ColourMap& map)
 {
     FrameNumbers frame;
     if (table_is_palette(picture.table, map.palette)) {
-        frame.numbers = picture.numbers;
+        frame.numbers = std::move(picture.numbers);
         return frame;
     }
     const size_t count = pixel_count(picture);
@@ -66,11 +68,11 @@ FrameNumbers map_image(const Picture& picture, ColourMap& map)
     return frame;
 }
 
-FrameNumbers map_mask(const Picture& picture, const Palette& palette)
+FrameNumbers map_mask(Picture picture, const Palette& palette)
 {
     FrameNumbers frame;
     if (table_is_palette(picture.table, palette)) {
-        frame.numbers = picture.numbers;
+        frame.numbers = std::move(picture.numbers);
         return frame;
     }
     const size_t count = pixel_count(picture);
@@ -94,7 +96,7 @@ FrameNumbers map_mask(const Picture& picture, const Palette& palette)
         bool all_mask_numbers = true;
         for (uint8_t n : picture.numbers) all_mask_numbers = all_mask_numbers && is_mask_number(n);
         if (all_mask_numbers) {
-            frame.numbers = picture.numbers;
+            frame.numbers = std::move(picture.numbers);
             return frame;
         }
     }

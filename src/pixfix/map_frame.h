@@ -14,6 +14,8 @@ namespace pixform::pixfix {
 enum class FrameKind { IMAGE, MASK };
 
 // A frame's numbers, width x height from the top-left pixel, or a refusal.
+// The mappers take the picture by value, so that a caller done with it
+// moves it in and its numbers are kept without a copy.
 struct FrameNumbers {
     Bytes numbers;
     MissCount misses;  // an image's pixels whose colour the palette lacks
@@ -28,14 +30,14 @@ bool table_is_palette(const std::vector<uint32_t>& table, const Palette& palette
 
 // An image: a table that is the palette keeps its numbers; otherwise each
 // pixel becomes its colour's entry in the map (fully transparent: entry 0).
-FrameNumbers map_image(const Picture& picture, ColourMap& map);
+FrameNumbers map_image(Picture picture, ColourMap& map);
 
 // A mask, in this order: a table that is the palette keeps its numbers;
 // when every pixel has the colour of a mask number in the palette (fully
 // transparent counts as 0), it becomes that number; when the picture has a
 // table and every pixel's number is a mask number, the numbers are kept;
 // otherwise the mask is refused at its first pixel of no mask colour.
-FrameNumbers map_mask(const Picture& picture, const Palette& palette);
+FrameNumbers map_mask(Picture picture, const Palette& palette);
 
 // The mask numbers: 0 transparent, 16 to 25 player colour, 120 shadow, 255
 // opaque.

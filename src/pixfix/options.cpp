@@ -31,6 +31,8 @@ Options parse_options(const std::vector<std::string>& arguments)
                 if (o.error.empty()) o.error = "option '--palette' needs a file name";
             } else {
                 o.palette_file = arguments[++i];
+                if (o.palette_file.empty() && o.error.empty())
+                    o.error = "option '--palette' needs a file name";
             }
         } else if (a.compare(0, 10, "--palette=") == 0) {
             o.palette_file = a.substr(10);

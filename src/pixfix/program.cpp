@@ -71,8 +71,10 @@ std::string plural(int64_t count, const char* one, const char* many)
 
 // One file: read, map, and write unless the target holds those bytes
 // already. True when written or already fine; a refusal has been printed.
-bool fix_file(const Options& options, const std::string& name, ColourMap& map)
+// `in_hand` names the file being read or written, for a failure's line.
+bool fix_file(const Options& options, const std::string& name, ColourMap& map, std::string& in_hand)
 {
+    in_hand = name;
     Bytes input;
     if (!host::read_plain_file(name, input)) fail(NO_SUCH_FILE);
     const size_t name_start = host::plain_name_start(name);
@@ -85,6 +87,7 @@ bool fix_file(const Options& options, const std::string& name, ColourMap& map)
         return false;
     }
     const std::string target = output_name(name, name_start);
+    in_hand = target;
     bool fine = false;
     if (target == name) {
         fine = input == fixed.bitmap;
@@ -139,10 +142,12 @@ int run_pixfix(const std::vector<std::string>& arguments)
     for (const std::string& name : options.files) {
         // The trap: a failure ends this file only. What was written stays,
         // and a target that was being replaced is as it was.
+        std::string in_hand;
         try {
-            if (!fix_file(options, name, map)) status = SOME_REFUSED;
+            if (!fix_file(options, name, map, in_hand)) status = SOME_REFUSED;
         } catch (const Failure& failure) {
-            print_error(name + ": " + failure.what);
+            // A target of another name that fails is named too.
+            print_error(name + ": " + (in_hand != name ? in_hand + ": " : std::string()) + failure.what);
             status = SOME_REFUSED;
         } catch (const std::bad_alloc&) {
             print_error(name + ": " + NO_MEMORY);

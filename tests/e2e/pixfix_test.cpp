@@ -215,9 +215,10 @@ TEST(PixfixReport, EveryFileIsDoneAndEachRefusalIsOneLineOnStandardError)
     write_file(dir / "G0050003.BMP", ByteString(krita.begin(), krita.end() - 1));
     write_file(dir / "NOTES.TXT", "not a picture");
     make_dir(dir / "FOLDER.BMP");
+    write_file(dir / "FOLDER.PNG", editor_file("krita-G.PNG"));  // its bitmap's name is the folder's
     const std::vector<std::string> before = dir.listing();
     const RunResult r = run_pixfix(dir.path(), {"G0050001.PNG", "S0050001.BMP", "MISSING.BMP", "S0050002.BMP",
-                                                "G0050003.BMP", "NOTES.TXT", "FOLDER.BMP"});
+                                                "G0050003.BMP", "NOTES.TXT", "FOLDER.BMP", "FOLDER.PNG"});
     EXPECT_EQ(r.out,
               "G0050001.PNG: written as G0050001.BMP\n"
               "S0050002.BMP: written\n");
@@ -226,13 +227,14 @@ TEST(PixfixReport, EveryFileIsDoneAndEachRefusalIsOneLineOnStandardError)
               "MISSING.BMP: no such file\n"
               "G0050003.BMP: bitmap cut short inside its pixel rows\n"
               "NOTES.TXT: neither a BMP nor a PNG file\n"
-              "FOLDER.BMP: not a file\n");
+              "FOLDER.BMP: not a file\n"
+              "FOLDER.PNG: FOLDER.BMP: not a file\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file(dir / "G0050001.BMP"), expected_image());
     EXPECT_EQ(read_file(dir / "S0050002.BMP"), expected_mask());
     EXPECT_EQ(read_file(dir / "S0050001.BMP"), editor_file("krita-G.BMP"));
     std::vector<std::string> after = before;
-    after.insert(after.begin() + 1, "G0050001.BMP");
+    after.insert(after.begin() + 2, "G0050001.BMP");
     EXPECT_EQ(dir.listing(), after);
 }
 

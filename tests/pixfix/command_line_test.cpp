@@ -48,6 +48,7 @@ TEST(PixfixOptions, ReadsLongOptionsAnywhereAndTheFiles)
         {{"--mask", "--image", "x"}, "error: --mask and --image exclude each other"},
         {{"x", "--palette"}, "error: option '--palette' needs a file name"},
         {{"--palette=", "x"}, "error: option '--palette' needs a file name"},
+        {{"--palette", "", "x"}, "error: option '--palette' needs a file name"},
         {{"-q", "x"}, "error: unknown option '-q'"},
         {{"--masks", "x"}, "error: unknown option '--masks'"},
         {{"--help", "--bad"}, "error: unknown option '--bad'"},
