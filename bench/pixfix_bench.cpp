@@ -1,8 +1,6 @@
-// pixfix over a frame set of 24-bit bitmaps, as an editor in RGB mode saves
-// them, in memory: read, map with the one lookup table, lay out. Each
-// iteration also times a floor (the bytes that cannot be skipped: every
-// input pixel read once, every output byte written once) and, for
-// comparison, the same job with a palette search for every pixel; the
+// pixfix over a frame set of 24-bit bitmaps in memory (read, map with the
+// lookup table, lay out), beside a floor (every input pixel read and every
+// output byte written once) and a palette search per pixel, so that the
 // counters give the ratios from one run.
 #include <benchmark/benchmark.h>
 

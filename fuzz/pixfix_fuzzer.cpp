@@ -1,8 +1,7 @@
-// Fuzz target: pixfix's whole path from a file's bytes, as an image and as
-// a mask. A frame bitmap that comes back must be exactly /X's layout for the
-// picture's size, read back as the game palette's numbers, and come through
-// pixfix again unchanged (the second run finds it already fine). A check
-// that fails, or a failure while reading pixfix's own output, aborts.
+// Fuzz target: pixfix's whole path from a file's bytes, as image and mask.
+// A frame bitmap that comes back must have /X's layout, read back as the
+// game palette's numbers, and be "already fine" on a second pass; a check
+// that fails, or a failure on pixfix's own output, aborts.
 #include <cstdint>
 #include <cstdlib>
 

@@ -1,8 +1,7 @@
-// The sample sprite's frames, as /X writes them, saved again by ImageMagick
-// and Pillow in every form they write (24- and 32-bit, bitfields, RLE8,
-// OS/2 headers, PNG of every colour type, interlaced, 16 bits a channel):
-// pixfix must give back each frame's image and mask byte for byte.
-// A tool that is missing skips its part, saying so.
+// The sample's frames saved again by ImageMagick and Pillow in every form
+// they write (24/32-bit, bitfields, RLE8, OS/2 headers, PNG of every colour
+// type, interlaced, 16 bits a channel): pixfix must give back each frame's
+// image and mask byte for byte. A missing tool skips its part, saying so.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

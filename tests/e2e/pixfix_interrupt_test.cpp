@@ -1,7 +1,6 @@
-// pixfix stopped while it writes: a write that fails (a file-size limit,
-// as a full disk would), the process ended by the limit's signal while the
-// temporary file is incomplete, and SIGTERM or SIGINT at many points of a
-// large job. Every time the target is as it was or complete, and no
+// pixfix stopped while it writes: a failing write (a file-size limit, as a
+// full disk), the limit's signal mid-write, SIGTERM or SIGINT at many points
+// of a large job. Each time the target is as it was or complete, and no
 // temporary file is left.
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,8 +1,7 @@
-// The README's walk-through "Editing in any editor", run as it stands there:
-// its shell lines (extract, two ImageMagick edits, pixfix, /B) in a folder
-// beside a copy of samples/, with the built programs first on the PATH. The
-// lines pixfix prints must be the README's, the fixed bitmaps the expected
-// ones of tests/data/editors, and the built sprite must hold the edit.
+// The README's walk-through "Editing in any editor" run as it stands, with
+// the built programs first on the PATH: pixfix must print the README's
+// lines, the fixed bitmaps must be tests/data/editors' expected ones, and the
+// built sprite must hold the edit.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
