@@ -32,9 +32,9 @@ const std::string& find_slp_file(ArgumentList& arguments, const Settings& settin
     return name;
 }
 
-Bytes open_slp_file(ArgumentList& arguments, const Settings& settings)
+host::FileImage open_slp_file(ArgumentList& arguments, const Settings& settings)
 {
-    return host::read_file(find_slp_file(arguments, settings));
+    return host::read_file_image(find_slp_file(arguments, settings));
 }
 
 std::string short_name(const std::string& name)
@@ -50,8 +50,8 @@ int32_t frames_to_visit(int32_t frame_count)
 
 void extract_all(ArgumentList& arguments, const Settings& settings)
 {
-    const Bytes bytes = open_slp_file(arguments, settings);
-    const SlpFile file = slp_file(bytes);
+    const host::FileImage bytes = open_slp_file(arguments, settings);
+    const SlpFile file{bytes.data(), int64_t(bytes.size())};
     const std::string shown = short_name(arguments.slot[2]);
     const int32_t frame_count = read_frame_count(file);
     if (!settings.silent) {
@@ -67,8 +67,8 @@ void extract_all(ArgumentList& arguments, const Settings& settings)
 
 void extract_one(int16_t frame, ArgumentList& arguments, const Settings& settings)
 {
-    const Bytes bytes = open_slp_file(arguments, settings);
-    const SlpFile file = slp_file(bytes);
+    const host::FileImage bytes = open_slp_file(arguments, settings);
+    const SlpFile file{bytes.data(), int64_t(bytes.size())};
     const std::string shown = short_name(arguments.slot[2]);
     const int32_t frame_count = read_frame_count(file);
     if (!settings.silent) {

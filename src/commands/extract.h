@@ -17,7 +17,7 @@ namespace pixform {
 const std::string& find_slp_file(ArgumentList& arguments, const Settings& settings);
 
 // find_slp_file, then the whole file's bytes, read once.
-Bytes open_slp_file(ArgumentList& arguments, const Settings& settings);
+host::FileImage open_slp_file(ArgumentList& arguments, const Settings& settings);
 
 // The name after its last "\", "/" or ":".
 std::string short_name(const std::string& name);

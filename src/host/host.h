@@ -55,6 +55,38 @@ Probe probe_file(const std::string& name);
 // The whole file. A file that cannot be opened or read is a failure.
 Bytes read_file(const std::string& name);
 
+// A whole file held in memory of its own. The file is read with one read
+// into pages nothing has touched before, so that they are cleared and
+// faulted in once, by the read itself, with no clearing pass of their own.
+// Not a mapping of the file: a file cut short by another program while it
+// is read is a read failure, never a fault later.
+class FileImage {
+public:
+    FileImage() = default;
+    FileImage(uint8_t* data, size_t size) : data_(data), size_(size) {}
+    FileImage(FileImage&& other) noexcept : data_(other.data_), size_(other.size_)
+    {
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    FileImage(const FileImage&) = delete;
+    FileImage& operator=(const FileImage&) = delete;
+    FileImage& operator=(FileImage&&) = delete;
+    ~FileImage();
+
+    const uint8_t* data() const { return data_; }
+    uint8_t* data() { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// The whole file as a FileImage. A file that cannot be opened or read is a
+// failure.
+FileImage read_file_image(const std::string& name);
+
 // The same into `bytes`, whose storage is kept: a caller that reads many
 // files of one size in turn allocates once.
 void read_file_into(const std::string& name, Bytes& bytes);

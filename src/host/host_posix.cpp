@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -266,6 +267,31 @@ void read_file_into(const std::string& name, Bytes& bytes)
     if (::fstat(int(file.handle()), &st) != 0 || !S_ISREG(st.st_mode)) fail("not a file");
     bytes.resize(size_t(st.st_size));
     read_exact(int(file.handle()), bytes.data(), bytes.size());
+}
+
+FileImage::~FileImage()
+{
+    if (data_ != nullptr) ::munmap(data_, size_);
+}
+
+FileImage read_file_image(const std::string& name)
+{
+    Resolved r = resolve(name);
+    if (!r.folder_found || !r.exists) fail("file not found");
+    File file(open_checked(r.path, O_RDONLY));
+    struct stat st;
+    if (::fstat(int(file.handle()), &st) != 0 || !S_ISREG(st.st_mode)) fail("not a file");
+    const size_t size = size_t(st.st_size);
+    if (size == 0) return FileImage();
+    // Fresh anonymous pages, not a mapping of the file: the system clears
+    // each page as the read first writes it, and nothing else touches them
+    // first. (Asking for 2 MiB pages was tried: when the system had none
+    // free, finding some made the read slower than this.)
+    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) fail("out of memory");
+    FileImage image(static_cast<uint8_t*>(memory), size);
+    read_exact(int(file.handle()), image.data(), size);
+    return image;
 }
 
 bool read_file_if_found(const std::string& name, Bytes& bytes)

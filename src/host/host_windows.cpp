@@ -307,6 +307,20 @@ void read_file_into(const std::string& name, Bytes& bytes)
     read_whole(file, bytes);
 }
 
+FileImage::~FileImage() { delete[] data_; }
+
+FileImage read_file_image(const std::string& name)
+{
+    File file = open_handle(name, GENERIC_READ, OPEN_EXISTING);
+    const int64_t length = file_length(file);
+    if (uint64_t(length) > SIZE_MAX) fail("file too large");
+    const size_t size = static_cast<size_t>(length);
+    if (size == 0) return FileImage();
+    FileImage image(new uint8_t[size], size);  // not cleared: the read fills every byte
+    if (read_some(file, image.data(), size) != size) fail("read error");
+    return image;
+}
+
 bool read_file_if_found(const std::string& name, Bytes& bytes)
 {
     File file = open_if_found(name);
