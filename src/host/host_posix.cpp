@@ -34,20 +34,27 @@ std::string command_tail(int argc, char** argv)
     return tail;
 }
 
-void write_console(const char* data, size_t size)
+namespace {
+
+// Writes to standard output or standard error; a refused write ends the
+// output, since the console never fails the run.
+void write_standard(int fd, const char* data, size_t size)
 {
-    // A reader that went away must not end the run by signal: the console
-    // never fails the run.
+    // A reader that went away must not end the run by signal either.
     static const bool pipe_signal_ignored = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
     (void)pipe_signal_ignored;
     while (size > 0) {
-        ssize_t n = ::write(STDOUT_FILENO, data, size);
+        ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the console never fails the run
+        if (n <= 0) return;
         data += n;
         size -= size_t(n);
     }
 }
+
+}  // namespace
+
+void write_console(const char* data, size_t size) { write_standard(STDOUT_FILENO, data, size); }
 
 File::~File()
 {
@@ -570,16 +577,7 @@ std::vector<std::string> program_arguments(int argc, char** argv)
     return arguments;
 }
 
-void write_error_console(const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(STDERR_FILENO, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        size -= size_t(n);
-    }
-}
+void write_error_console(const char* data, size_t size) { write_standard(STDERR_FILENO, data, size); }
 
 size_t plain_name_start(const std::string& path)
 {

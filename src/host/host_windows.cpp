@@ -246,14 +246,16 @@ std::string command_tail(int, char**)
     return to_utf8(line);
 }
 
-void write_console(const char* data, size_t size)
+namespace {
+
+// Writes to standard output or standard error. A console counts in
+// characters, not bytes (some report characters as the bytes written), so a
+// piece it takes counts as written whole; a file or pipe reports bytes. A
+// refused write ends the output: the console never fails the run.
+void write_standard(DWORD which, const char* data, size_t size)
 {
-    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE out = ::GetStdHandle(which);
     if (out == nullptr || is_invalid(out)) return;  // no console: nothing to show
-    // A console counts in characters, not bytes (some report characters as
-    // the bytes written), so a piece it takes counts as written whole. A
-    // file or pipe reports bytes. A refused write ends the output: the
-    // console never fails the run.
     DWORD mode = 0;
     const bool console = ::GetConsoleMode(out, &mode) != 0;
     while (size > 0) {
@@ -266,6 +268,10 @@ void write_console(const char* data, size_t size)
         size -= done;
     }
 }
+
+}  // namespace
+
+void write_console(const char* data, size_t size) { write_standard(STD_OUTPUT_HANDLE, data, size); }
 
 File::~File()
 {
@@ -367,11 +373,11 @@ File take_output(const std::string& name)
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
         if (!is_invalid(handle)) {
             File file = checked_file(handle);
-            // A lock on the whole file as well: where the file is shared with
-            // another system (a Samba share, or wine, which turns it into the
-            // POSIX lock that the POSIX build takes), a build there holds it
-            // with a lock, not by sharing mode. A file system that keeps no
-            // locks leaves the sharing mode as the one hold.
+            // A lock on the whole file as well: where the file is also open
+            // from another system (a network share, a compatibility layer
+            // that turns it into a POSIX lock), a build there sees locks, not
+            // sharing modes. A file system that keeps no locks leaves the
+            // sharing mode as the one hold.
             OVERLAPPED from_start = {};
             if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
                              MAXDWORD, &from_start))
@@ -541,22 +547,7 @@ std::vector<std::string> program_arguments(int, char**)
     return arguments;
 }
 
-void write_error_console(const char* data, size_t size)
-{
-    HANDLE out = ::GetStdHandle(STD_ERROR_HANDLE);
-    if (out == nullptr || is_invalid(out)) return;
-    DWORD mode = 0;
-    const bool console = ::GetConsoleMode(out, &mode) != 0;
-    while (size > 0) {
-        const size_t piece = console_piece(data, size, CONSOLE_CHUNK);
-        DWORD done = 0;
-        if (!::WriteFile(out, data, DWORD(piece), &done, nullptr)) return;
-        if (console) done = DWORD(piece);  // a console counts characters
-        if (done == 0) return;
-        data += done;
-        size -= done;
-    }
-}
+void write_error_console(const char* data, size_t size) { write_standard(STD_ERROR_HANDLE, data, size); }
 
 size_t plain_name_start(const std::string& path)
 {
