@@ -16,8 +16,6 @@
 namespace pixform::test {
 namespace {
 
-void append(ByteString& to, const ByteString& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
-
 ByteString le(uint64_t v, int bytes)
 {
     ByteString out;

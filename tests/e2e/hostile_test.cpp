@@ -20,19 +20,6 @@ const std::string EXTRACTING_ONE = "Processing 1 images from UNITS.SLP\r\n";
 const std::string FINISHED = "Finished Processing\r\n";
 const std::string BUILDING_ONE = "Processing 1 images into file OUT.SLP\r\n";
 
-ByteString le32(int64_t value)
-{
-    const uint32_t v = static_cast<uint32_t>(value);
-    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-}
-
-ByteString cat(std::initializer_list<ByteString> parts)
-{
-    ByteString out;
-    for (const ByteString& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 // "2.0N", the frame count, "RGE RLE shape file" and six bytes of 0.
 ByteString slp_header(int64_t frame_count)
 {

@@ -17,10 +17,12 @@
 
 namespace {
 
+using pixform::test::append;
 using pixform::test::as_string;
 using pixform::test::ByteString;
 using pixform::test::exists;
 using pixform::test::hex;
+using pixform::test::le32;
 using pixform::test::read_file;
 using pixform::test::run_command;
 using pixform::test::run_pixform;
@@ -81,14 +83,6 @@ std::string palette_rgb(int index)
 {
     return std::string(PALETTE_RGB[index / 8]).substr(size_t(index % 8) * 7, 6);
 }
-
-ByteString le32(int64_t value)
-{
-    const uint32_t v = uint32_t(value);
-    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-}
-
-void append(ByteString& to, const ByteString& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
 
 // Files and expected bytes are compared as hex text, so a failure shows where they differ.
 std::string file_hex(const std::string& path) { return to_hex(read_file(path)); }

@@ -15,22 +15,6 @@
 namespace pixform::test {
 namespace {
 
-ByteString cat(std::initializer_list<ByteString> parts)
-{
-    ByteString out;
-    for (const ByteString& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-ByteString le32(int64_t v)
-{
-    const uint32_t u = static_cast<uint32_t>(v);
-    return {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
-            static_cast<uint8_t>(u >> 24)};
-}
-
-ByteString le16(int v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
-
 // An 8-bit bitmap as /X writes it: headers, the game palette, then the
 // stored rows (bottom row first, padded to 4 bytes).
 ByteString bitmap(int32_t width, int32_t height, const std::string& rows_hex)

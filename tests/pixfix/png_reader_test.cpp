@@ -18,8 +18,6 @@ namespace {
 
 using pixfix::read_png;
 
-void append(ByteString& to, const ByteString& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
-
 ByteString be32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
 
 // The CRC-32 of PNG and zlib's Adler-32, written out plainly.

@@ -42,6 +42,23 @@ std::string to_hex(const ByteString& bytes)
     return out;
 }
 
+ByteString le16(int v) { return {uint8_t(v), uint8_t(v >> 8)}; }
+
+ByteString le32(int64_t v)
+{
+    const uint32_t u = uint32_t(v);
+    return {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+}
+
+ByteString cat(std::initializer_list<ByteString> parts)
+{
+    ByteString out;
+    for (const ByteString& p : parts) append(out, p);
+    return out;
+}
+
+void append(ByteString& to, const ByteString& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+
 std::string as_string(const ByteString& bytes) { return std::string(bytes.begin(), bytes.end()); }
 ByteString as_bytes(const std::string& text) { return ByteString(text.begin(), text.end()); }
 

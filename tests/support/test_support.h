@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@ using ByteString = std::vector<uint8_t>;
 // "01 80 0F" (blanks anywhere) to bytes.
 ByteString hex(const std::string& text);
 std::string to_hex(const ByteString& bytes);
+
+// Little-endian fields and concatenation, for inputs built field by field.
+ByteString le16(int v);
+ByteString le32(int64_t v);  // the low 32 bits
+ByteString cat(std::initializer_list<ByteString> parts);
+void append(ByteString& to, const ByteString& bytes);
 std::string as_string(const ByteString& bytes);
 ByteString as_bytes(const std::string& text);
 
