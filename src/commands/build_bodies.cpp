@@ -73,10 +73,11 @@ struct FrameBlock {
 
 // The whole of a file that the input check held open, into `bytes`; the
 // file is closed then, so that the run holds no more files than it needs.
-void read_held(host::File& file, Bytes& bytes)
+// Its length is the one the check saw: a file that has changed length since
+// is read at its new length, as a file read by name would be.
+void read_held(host::File& file, int64_t length, Bytes& bytes)
 {
-    bytes.resize(size_t(host::file_length(file)));
-    if (host::read_at(file, 0, bytes.data(), bytes.size()) != bytes.size()) fail("read error");
+    host::read_held_file(file, length, bytes);
     file = host::File();
 }
 
@@ -111,13 +112,13 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
         ImageEntry& image = images[i];
         const int64_t n = int64_t(i) + 1;
         if (image.mask_file.is_open()) {
-            read_held(image.mask_file, mask);
+            read_held(image.mask_file, image.mask_length, mask);
         } else {
             const std::string mask_name = mask_file_name(image.name);
             if (!host::read_file_if_found(mask_name, mask)) refuse_not_found(mask_name);
         }
         if (image.image_file.is_open())
-            read_held(image.image_file, pixels);
+            read_held(image.image_file, image.image_length, pixels);
         else
             host::read_file_into(image.name, pixels);
 

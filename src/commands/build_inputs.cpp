@@ -90,19 +90,18 @@ void add_image(Collecting& c, const std::string& name)
     // host holds them, so that each is opened once.
     ImageEntry entry;
     entry.name = name;
-    int64_t image_length = 0, mask_length = 0;
-    entry.image_file = host::open_to_hold(name, image_length);
+    entry.image_file = host::open_to_hold(name, entry.image_length);
     const Bytes head =
-        entry.image_file.is_open() ? bitmap_head(entry.image_file, image_length) : bitmap_head(name);
+        entry.image_file.is_open() ? bitmap_head(entry.image_file, entry.image_length) : bitmap_head(name);
     check_bitmap(c, name, head);
     // A mask that is missing or empty is reported when its frame is written.
     const std::string mask_name = mask_file_name(name);
-    entry.mask_file = host::open_to_hold(mask_name, mask_length);
-    if (mask_length > 0)
-        check_bitmap(c, mask_name, bitmap_head(entry.mask_file, mask_length));
+    entry.mask_file = host::open_to_hold(mask_name, entry.mask_length);
+    if (entry.mask_length > 0)
+        check_bitmap(c, mask_name, bitmap_head(entry.mask_file, entry.mask_length));
     else if (!entry.mask_file.is_open() && file_found(mask_name))
         check_bitmap(c, mask_name, bitmap_head(mask_name));
-    if (mask_length == 0) entry.mask_file = host::File();
+    if (entry.mask_length == 0) entry.mask_file = host::File();
 
     const std::pair<int32_t, int32_t> size = bitmap_size(head);
     const int32_t width = size.first, height = size.second;

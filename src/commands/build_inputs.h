@@ -25,6 +25,8 @@ struct ImageEntry {
     // frame's body; not open where the host held none (then read by name).
     host::File image_file;
     host::File mask_file;
+    int64_t image_length = 0;  // each held file's length when it was opened
+    int64_t mask_length = 0;
 };
 
 using ImageList = std::vector<ImageEntry>;

@@ -111,6 +111,13 @@ File open_to_hold(const std::string& name, int64_t& length);
 // file ends. A read that fails is a failure.
 size_t read_at(File& file, int64_t offset, uint8_t* data, size_t size);
 
+// The whole of a held file into `bytes` (storage kept), given the length it
+// had when open_to_hold opened it: one read while it still has that length.
+// A file whose length has changed since is read whole at its present length,
+// as a file not held would be; a read that fails, or a file cut short while
+// it is read, is a failure.
+void read_held_file(File& file, int64_t length, Bytes& bytes);
+
 // Creates the file afresh at length 0, replacing the contents of a file whose
 // name matches without regard to case (that file keeps its name).
 File create_file(const std::string& name);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -374,6 +375,25 @@ size_t read_at(File& file, int64_t offset, uint8_t* data, size_t size)
         got += size_t(n);
     }
     return got;
+}
+
+void read_held_file(File& file, int64_t length, Bytes& bytes)
+{
+    // One byte more than the length: a read that gives exactly the length
+    // has met the end of the file there, so the file has not grown.
+    if (length >= 0 && length < int64_t(SSIZE_MAX)) {
+        bytes.resize(size_t(length) + 1);
+        ssize_t n;
+        while ((n = ::pread(int(file.handle()), bytes.data(), bytes.size(), 0)) < 0 && errno == EINTR) {
+        }
+        if (n < 0) fail("read error");
+        if (n == length) {
+            bytes.resize(size_t(length));
+            return;
+        }
+    }
+    bytes.resize(size_t(file_length(file)));
+    if (read_at(file, 0, bytes.data(), bytes.size()) != bytes.size()) fail("read error");
 }
 
 File create_file(const std::string& name) { return open_for_writing(name, O_WRONLY | O_CREAT | O_TRUNC); }

@@ -353,6 +353,12 @@ size_t read_at(File& file, int64_t offset, uint8_t* data, size_t size)
     return read_some(file, data, size);
 }
 
+void read_held_file(File& file, int64_t, Bytes& bytes)
+{
+    bytes.resize(size_t(file_length(file)));
+    if (read_at(file, 0, bytes.data(), bytes.size()) != bytes.size()) fail("read error");
+}
+
 File create_file(const std::string& name)
 {
     // Opening and then cutting keeps an existing file's own name and

@@ -61,6 +61,9 @@ struct Tree {
             file("ties/X" + number, "x");
         }
         file("list/Gdir.bmp/inner.bmp", "x");
+        folder("held");
+        for (const char* name : {"Same.bin", "Grows.bin", "Shrinks.bin", "Changes.bin"})
+            file(std::string("held/") + name, "0123456789");
         folder("drive");
         folder("drive/Sub");
         file("drive/A.TXT", "drive a");
@@ -219,6 +222,34 @@ TEST(Host, ReadFilePrefix)
     EXPECT_THROW(host::read_file(root() + "/PROBE/NONE.BIN"), Failure);
     EXPECT_THROW(host::read_file(root() + "/PROBE/SUB"), Failure);  // a folder is no file
     EXPECT_EQ(listing_of("probe"), before);
+}
+
+// A held file is read whole with the length it had when opened; one that
+// another program has changed since is read as it now stands.
+TEST(Host, HeldFileReadWholeAtTheLengthItHasWhenRead)
+{
+    struct Case {
+        const char* name;  // as it stands on disk
+        const char* now;   // what the file holds when it is read; nullptr: as it was
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Same.bin", nullptr, "0123456789"},
+        {"Grows.bin", "0123456789abcd", "0123456789abcd"},
+        {"Shrinks.bin", "0123", "0123"},
+        {"Changes.bin", "abcdefghij", "abcdefghij"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t length = -1;
+        host::File file = host::open_to_hold(root() + "/HELD/" + host::ascii_upper(c.name), length);
+        if (!file.is_open()) GTEST_SKIP() << "this host holds no files";
+        EXPECT_EQ(length, 10);
+        if (c.now != nullptr) test::write_file(TREE.dir / (std::string("held/") + c.name), c.now);
+        Bytes bytes(50, 'x');  // storage of an earlier, longer file
+        host::read_held_file(file, length, bytes);
+        EXPECT_EQ(text_of(bytes), c.expected);
+    }
 }
 
 TEST(Host, ListsMatchingFilesSortedByUpperCaseName)
