@@ -1,6 +1,7 @@
 // Frame bodies. Each frame's block (outline table, command-offset table, row
-// commands) is made in memory and written at once; a failure leaves in the
-// file what writing the tables and rows entry by entry would have left.
+// commands) is made in memory, and the blocks are written in large pieces; a
+// failure leaves in the file what writing the tables and rows entry by entry
+// would have left.
 #include "commands/build_bodies.h"
 
 #include <cstdint>
@@ -22,52 +23,86 @@ const char* const FINISHED = "Finished Processing";
 
 constexpr int64_t MAX_FRAME_SIDE = 32767;
 
-// One frame's block, made in `bytes`: the outline table, the command-offset
-// table, then the rows' command bytes, written with one write. The buffer
-// is the caller's and kept from frame to frame; it only grows, so after the
-// first frames no row waits for memory to be cleared.
-struct FrameBlock {
+// Frames' blocks are gathered and written once this many bytes are: few
+// writes, and memory bounded however many frames there are.
+constexpr size_t GATHERED_BYTES = size_t(1) << 20;
+
+// Whole frame blocks made but not yet written, in `bytes` from `start` of the
+// file on. The buffer is the caller's and kept for the run; it only grows, so
+// after the first frames no row waits for memory to be cleared. What is
+// gathered reaches the file even when a later step fails, as if each block
+// had been written when it was made.
+struct GatheredBlocks {
     host::File& file;
-    int64_t start;  // B, where the block begins
-    int64_t height;
+    int64_t start;
     Bytes& bytes;
-    size_t used;               // bytes of the block made so far
+    size_t used = 0;  // bytes of whole blocks
+
+    GatheredBlocks(host::File& f, int64_t at, Bytes& buffer) : file(f), start(at), bytes(buffer) {}
+    GatheredBlocks(const GatheredBlocks&) = delete;
+    GatheredBlocks& operator=(const GatheredBlocks&) = delete;
+    ~GatheredBlocks() { host::write_at_quietly(file, start, bytes.data(), used); }
+    void write()
+    {
+        const size_t size = used;
+        used = 0;  // a write that fails is not tried again
+        host::write_at(file, start, bytes.data(), size);
+        start += int64_t(size);
+    }
+};
+
+// One frame's block, made behind the gathered ones: the outline table, the
+// command-offset table, then the rows' command bytes. A failure before the
+// block is whole leaves in the file what writing the tables and rows entry
+// by entry would have left.
+struct FrameBlock {
+    GatheredBlocks& gathered;
+    size_t first;  // where the block begins in the gathered bytes
+    int64_t height;
+    size_t used;               // end of the block made so far, in the gathered bytes
     int64_t rows_done = 0;     // rows whose table entries are made
     size_t commands_done = 0;  // command bytes of whole rows
-    bool written = false;
+    bool whole = false;
 
-    FrameBlock(host::File& f, int64_t b, int64_t h, Bytes& buffer)
-        : file(f), start(b), height(h), bytes(buffer), used(size_t(8 * h))
+    FrameBlock(GatheredBlocks& g, int64_t h)
+        : gathered(g), first(g.used), height(h), used(first + size_t(8 * h))
     {
-        if (bytes.size() < used) bytes.resize(used);
+        if (gathered.bytes.size() < used) gathered.bytes.resize(used);
     }
     FrameBlock(const FrameBlock&) = delete;
     FrameBlock& operator=(const FrameBlock&) = delete;
     ~FrameBlock()
     {
-        if (written) return;
-        host::write_at_quietly(file, start, bytes.data(), size_t(4 * rows_done));
-        host::write_at_quietly(file, start + 4 * height, bytes.data() + 4 * height, size_t(4 * rows_done));
-        host::write_at_quietly(file, start + 8 * height, bytes.data() + 8 * height, commands_done);
+        if (whole) return;
+        const uint8_t* block = gathered.bytes.data() + first;
+        host::write_at_quietly(gathered.file, start(), block, size_t(4 * rows_done));
+        host::write_at_quietly(gathered.file, start() + 4 * height, block + 4 * height,
+                               size_t(4 * rows_done));
+        host::write_at_quietly(gathered.file, start() + 8 * height, block + 8 * height, commands_done);
     }
-    uint8_t* tables() { return bytes.data(); }
-    int64_t end() const { return start + int64_t(used); }
+    int64_t start() const { return gathered.start + int64_t(first); }  // B, where the block begins
+    uint8_t* tables() { return gathered.bytes.data() + first; }
+    int64_t end() const { return gathered.start + int64_t(used); }
     // Where the next row's commands go, with `room` bytes free behind it. Only
     // the bytes asked for are cleared; the capacity behind them stays untouched.
     uint8_t* room_for(size_t room)
     {
+        Bytes& bytes = gathered.bytes;
         if (bytes.size() - used < room) bytes.resize(used + room);
         return bytes.data() + used;
     }
     void row_made(const uint8_t* row_end)
     {
-        used = size_t(row_end - bytes.data());
-        commands_done = used - size_t(8 * height);
+        used = size_t(row_end - gathered.bytes.data());
+        commands_done = used - first - size_t(8 * height);
     }
-    void write()
+    // The block is whole: it joins the gathered ones, which are written once
+    // there are enough of them.
+    void gather()
     {
-        written = true;
-        host::write_at(file, start, bytes.data(), used);
+        whole = true;
+        gathered.used = used;
+        if (gathered.used >= GATHERED_BYTES) gathered.write();
     }
 };
 
@@ -108,6 +143,7 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
     // their places; the table is written back whole once.
     PendingWrite table(out.file, 0);
     table.bytes = std::move(out.table);
+    GatheredBlocks gathered(out.file, block_start, block_bytes);
     for (size_t i = 0; i < images.size(); ++i) {
         ImageEntry& image = images[i];
         const int64_t n = int64_t(i) + 1;
@@ -132,7 +168,7 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
         put_i32le(record + 0, int32_t(block_start + 4 * h));  // +0 command_table_offset
         put_i32le(record + 4, int32_t(block_start));          // +4 outline_table_offset
 
-        FrameBlock block(out.file, block_start, h, block_bytes);
+        FrameBlock block(gathered, h);
         for (int64_t j = 1; j <= h; ++j) {
             const uint8_t* pixel_row = stored_row(pixels, image, h, stride, j);
             const uint8_t* mask_row = stored_row(mask, image, h, stride, j);
@@ -148,9 +184,10 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
             block.row_made(encode_row_at(pixel_row, mask_row, w, outline, room));
         }
         if (block.end() > INT32_MAX) fail("SLP file too large");
-        block.write();
         block_start = block.end();
+        block.gather();
     }
+    gathered.write();
     table.write();
     host::close_file(out.file);
     if (!settings.silent) print_text(console(), FINISHED, end_line);

@@ -83,11 +83,11 @@ const char* const A_AT_64 = "00 00 01 00 01 00 00 00  50 00 00 00 53 00 00 00  2
 const char* const A_AT_96 = "00 00 01 00 01 00 00 00  70 00 00 00 73 00 00 00  27 05 0F 1B 1A 00 0F";
 
 // Frame B, 2 x 1: opaque 7 8. Centre -3, 4. Row: 17 07 17 08 0F.
-Files frame_b()
+Files frame_b(const std::string& number = "002")
 {
-    return {{"G002.BMP", bitmap(2, 1, hex("07 08 00 00"))},
-            {"S002.BMP", bitmap(2, 1, hex("FF FF 00 00"))},
-            text("C002.TXT", "-3 , 4 \r\n")};
+    return {{"G" + number + ".BMP", bitmap(2, 1, hex("07 08 00 00"))},
+            {"S" + number + ".BMP", bitmap(2, 1, hex("FF FF 00 00"))},
+            text("C" + number + ".TXT", "-3 , 4 \r\n")};
 }
 
 const ByteString TWO_FRAMES = cat({slp_header(2), record(104, 96, 3, 2, 1, 2), record(123, 119, 2, 1, -3, 4),
@@ -508,9 +508,34 @@ TEST(Build, KeepsPartialOutput)
     ByteString short_mask_rows(20, 0xFF);  // row 2, never reached
     const ByteString mask_row_1 = cat({hex("00 FF"), ByteString(14, 0), hex("FF FF FF FF")});
     short_mask_rows.insert(short_mask_rows.end(), mask_row_1.begin(), mask_row_1.end());
-    const Files short_frame = {{"G002.BMP", short_image},
-                               {"S002.BMP", bitmap(20, 2, short_mask_rows)},
-                               text("C002.TXT", "-3 , 4 \r\n")};
+    auto short_frame_as = [&](const std::string& number) {
+        return Files{{"G" + number + ".BMP", short_image},
+                     {"S" + number + ".BMP", bitmap(20, 2, short_mask_rows)},
+                     text("C" + number + ".TXT", "-3 , 4 \r\n")};
+    };
+    const Files short_frame = short_frame_as("002");
+    // The short frame's block when it starts at B: row 1's outline entry
+    // (row 2's never written), row 1's command offset B + 16, row 1.
+    auto short_block_at = [](int32_t b) {
+        return cat({hex("01 00 00 00  00 00 00 00"), le32(b + 16), hex("00 00 00 00  17 04 39 47 05 0F")});
+    };
+
+    // 1000 x 600, every pixel opaque, colours 1 and 2 in turn: each row is
+    // 500 pairs of one-pixel Fills "17 01 17 02" and the end 0F, 2001 bytes,
+    // so the block alone is more than a mebibyte. At 128 (behind three
+    // records) its rows start at 128 + 4800 + 2001 (j - 1).
+    ByteString wide_pixels, wide_mask(600000, 0xFF);
+    for (int i = 0; i < 600000; ++i) wide_pixels.push_back(uint8_t(1 + i % 2));
+    const Files wide_frame = {{"G001.BMP", bitmap(1000, 600, wide_pixels)},
+                              {"S001.BMP", bitmap(1000, 600, wide_mask)},
+                              text("C001.TXT", "5 6\r\n")};
+    ByteString wide_block(2400, 0);  // outline table: both paddings 0 in every row
+    ByteString wide_row;
+    for (int i = 0; i < 500; ++i) append(wide_row, hex("17 01 17 02"));
+    append(wide_row, hex("0F"));
+    for (int j = 1; j <= 600; ++j) append(wide_block, le32(128 + 4800 + 2001 * (j - 1)));
+    for (int j = 1; j <= 600; ++j) append(wide_block, wide_row);
+    const int32_t wide_end = 128 + 4800 + 2001 * 600;  // frame 2 starts here
 
     // 4099 x 1: transparent, opaque, a gap of 4096, opaque.
     ByteString gap_pixels(4100, 0), gap_mask(4100, 0);
@@ -545,6 +570,29 @@ TEST(Build, KeepsPartialOutput)
          "X.SLP",
          cat({slp_header(2), record(104, 96, 3, 2, 1, 2), record(123, 119, 4099, 1, -3, 4), hex(A_AT_96),
               hex("01 00 00 00  7F 00 00 00")})},
+        // A at 192 (23 bytes), B at 215 (13), the short frame at 228.
+        {"bitmap shorter than its rows in frame 3 of 5",
+         frame_a() + frame_b() + short_frame_as("003") + frame_a("G004.BMP", "S004.BMP", "C004.TXT") +
+             frame_b("005"),
+         {"/B", "X", "G001", "G002", "G003", "G004", "G005"},
+         "Processing 5 images into file X.SLP\r\n" + UNEXPECTED,
+         "X.SLP",
+         cat({slp_header(5), record(200, 192, 3, 2, 1, 2), record(219, 215, 2, 1, -3, 4),
+              record(236, 228, 20, 2, -3, 4), record(0, 0, 3, 2, 1, 2), record(0, 0, 2, 1, -3, 4),
+              hex("00 00 01 00 01 00 00 00  D0 00 00 00 D3 00 00 00  27 05 0F 1B 1A 00 0F"),  // A at 192
+              hex("00 00 00 00  DF 00 00 00  17 07 17 08 0F"),                                // B at 215
+              short_block_at(228)})},
+        // Frame 1's block is written whole before frame 2 is made; frame 2's
+        // and what frame 3 reached still follow it.
+        {"bitmap shorter than its rows behind a block of more than a mebibyte",
+         wide_frame + frame_b() + short_frame_as("003"),
+         {"/B", "X", "G001", "G002", "G003"},
+         "Processing 3 images into file X.SLP\r\n" + UNEXPECTED,
+         "X.SLP",
+         cat({slp_header(3), record(128 + 2400, 128, 1000, 600, 5, 6),
+              record(wide_end + 4, wide_end, 2, 1, -3, 4), record(wide_end + 21, wide_end + 13, 20, 2, -3, 4),
+              wide_block, hex("00 00 00 00"), le32(wide_end + 8), hex("17 07 17 08 0F"),  // B
+              short_block_at(wide_end + 13)})},
         {"width 40000", frame_a() + sized_frame(40000, 1), args, two + UNEXPECTED, "X.SLP",
          cat({slp_header(2), record(104, 96, 3, 2, 1, 2), record(0, 0, 40000, 1, -3, 4), hex(A_AT_96)})},
         {"height 40000", frame_a() + sized_frame(1, 40000), args, two + UNEXPECTED, "X.SLP",
