@@ -1,6 +1,8 @@
 // Fuzz target: SLP file bytes. Every frame is exported as /X would export it,
 // but into memory: the frame records, outline entries, command offsets and
 // row decoder of the library are driven directly, so no file is written.
+// Both command loops must give the same rows and fail on the same row.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@ constexpr int32_t CENTER_FLOOR = -2100000000;
 void export_to_memory(const pixform::SlpFile& file, int player)
 {
     std::vector<uint8_t> pixels(pixform::MAX_ROW_BYTES + 4), mask(pixform::MAX_ROW_BYTES + 4);
+    std::vector<uint8_t> other_pixels(pixform::MAX_ROW_BYTES + 4), other_mask(pixform::MAX_ROW_BYTES + 4);
     const int32_t count = pixform::read_frame_count(file);
     const int32_t last = count > MAX_FRAME_NUMBER ? MAX_FRAME_NUMBER : count;
     int64_t work_left = MAX_RUN_WORK;
@@ -35,8 +38,30 @@ void export_to_memory(const pixform::SlpFile& file, int player)
         for (int64_t r = int64_t(record.height) - 1; r >= 0 && work_left > 0; --r) {
             const pixform::OutlineEntry outline = pixform::read_outline_entry(file, record, r);
             const int32_t offset = pixform::read_command_offset(file, record, r);
-            const size_t length =
-                pixform::decode_row(file, offset, outline, record.width, player, pixels.data(), mask.data());
+            bool failed = false;
+            size_t length = 0;
+            try {
+                length = pixform::decode_row_with(pixform::DecodeLoop::PORTABLE, file, offset, outline,
+                                                  record.width, player, pixels.data(), mask.data());
+            } catch (const pixform::Failure&) {
+                failed = true;
+            }
+            if (pixform::decode_loop_available(pixform::DecodeLoop::SSE2)) {
+                bool other_failed = false;
+                size_t other = 0;
+                try {
+                    other = pixform::decode_row_with(pixform::DecodeLoop::SSE2, file, offset, outline,
+                                                     record.width, player, other_pixels.data(),
+                                                     other_mask.data());
+                } catch (const pixform::Failure&) {
+                    other_failed = true;
+                }
+                if (other_failed != failed || other != length ||
+                    !std::equal(pixels.begin(), pixels.begin() + long(length), other_pixels.begin()) ||
+                    !std::equal(mask.begin(), mask.begin() + long(length), other_mask.begin()))
+                    std::abort();
+            }
+            if (failed) pixform::fail("row fails");
             if (length > pixform::MAX_ROW_BYTES) std::abort();
             work_left -= int64_t(length) + 1;
         }

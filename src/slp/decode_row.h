@@ -24,4 +24,15 @@ constexpr size_t MAX_ROW_BYTES = 32767;
 size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outline, int32_t width,
                   int player, uint8_t* pixels, uint8_t* mask);
 
+// How the commands are taken: one at a time on any machine, or with SSE2
+// (every x86-64 has it), which makes each command of up to 64 bytes with the
+// same few stores whatever its kind. Both give the same rows and fail on the
+// same rows. decode_row uses the fastest the build
+// has; the form below picks one, so that tests and benchmarks can hold the
+// two against each other.
+enum class DecodeLoop { PORTABLE, SSE2 };
+bool decode_loop_available(DecodeLoop loop);
+size_t decode_row_with(DecodeLoop loop, const SlpFile& file, int32_t command_offset, OutlineEntry outline,
+                       int32_t width, int player, uint8_t* pixels, uint8_t* mask);
+
 }  // namespace pixform

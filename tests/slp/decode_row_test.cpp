@@ -1,11 +1,16 @@
 // One row's draw commands against the pixel row and mask row they must give:
 // every command kind and count form, the bytes that produce nothing, the
 // paddings and their negative forms, the end of the file inside a row, and
-// the cases that end the run.
+// the cases that end the run; and the two command loops holding to the same
+// rows, and to the same failures, on made and on fuzzed commands.
 #include "slp/decode_row.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,14 +45,40 @@ struct Row {
     ByteString mask;
 };
 
-Row decode(const ByteString& bytes, int32_t offset, OutlineEntry outline, int32_t width, int player)
+std::vector<DecodeLoop> loops()
 {
-    // Exactly the room the decoder may use, so a write past it is caught by
-    // the sanitizer build.
+    std::vector<DecodeLoop> all{DecodeLoop::PORTABLE};
+    if (decode_loop_available(DecodeLoop::SSE2)) all.push_back(DecodeLoop::SSE2);
+    return all;
+}
+
+const char* loop_name(DecodeLoop loop) { return loop == DecodeLoop::SSE2 ? "sse2" : "portable"; }
+
+// The file's bytes in memory of exactly their size and rows of exactly the
+// room the decoder may use, so that a read or write past either is caught by
+// the sanitizer build.
+Row decode_with(DecodeLoop loop, const ByteString& bytes, int32_t offset, OutlineEntry outline, int32_t width,
+                int player)
+{
+    const std::vector<uint8_t> file(bytes.begin(), bytes.end());
     std::vector<uint8_t> pixels(MAX_ROW_BYTES), mask(MAX_ROW_BYTES);
-    const size_t n = decode_row(slp_file(bytes), offset, outline, width, player, pixels.data(), mask.data());
+    const size_t n = decode_row_with(loop, SlpFile{file.data(), int64_t(file.size())}, offset, outline, width,
+                                     player, pixels.data(), mask.data());
     return Row{ByteString(pixels.begin(), pixels.begin() + long(n)),
                ByteString(mask.begin(), mask.begin() + long(n))};
+}
+
+// The row as decode_row gives it; every loop of the build must give the same.
+Row decode(const ByteString& bytes, int32_t offset, OutlineEntry outline, int32_t width, int player)
+{
+    const Row row = decode_with(DecodeLoop::PORTABLE, bytes, offset, outline, width, player);
+    for (DecodeLoop loop : loops()) {
+        SCOPED_TRACE(loop_name(loop));
+        const Row other = decode_with(loop, bytes, offset, outline, width, player);
+        EXPECT_EQ(to_hex(other.pixels), to_hex(row.pixels));
+        EXPECT_EQ(to_hex(other.mask), to_hex(row.mask));
+    }
+    return row;
 }
 
 struct Case {
@@ -144,11 +175,21 @@ TEST(DecodeRow, CommandsGiveTheirPixelAndMaskRows)
          "17 05 0F", 0, {0, 0}, 5, 1, "05", "FF"},
     };
     // clang-format on
+    // Rows that end with EndOfRow inside the file read alike with other
+    // rows' commands behind them (Fills of AA, which would show if read):
+    // then the file holds enough bytes for the SSE2 loop to take them.
+    const std::string behind = repeat("27 AA", 40);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Row row = decode(hex(c.commands), c.offset, c.outline, c.width, c.player);
-        EXPECT_EQ(to_hex(row.pixels), to_hex(hex(c.pixels)));
-        EXPECT_EQ(to_hex(row.mask), to_hex(hex(c.mask)));
+        const ByteString bytes = hex(c.commands);
+        std::vector<ByteString> files{bytes};
+        if (!bytes.empty() && bytes.back() == END_OF_ROW && c.offset < int32_t(bytes.size()))
+            files.push_back(hex(c.commands + " " + behind));
+        for (const ByteString& file : files) {
+            const Row row = decode(file, c.offset, c.outline, c.width, c.player);
+            EXPECT_EQ(to_hex(row.pixels), to_hex(hex(c.pixels)));
+            EXPECT_EQ(to_hex(row.mask), to_hex(hex(c.mask)));
+        }
     }
 }
 
@@ -186,8 +227,181 @@ TEST(DecodeRow, FailuresEndTheRun)
         {"an empty row of width 32768", "", 0, {EMPTY_ROW, EMPTY_ROW}, 32768, 1},
     };
     for (const Failing& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_THROW(decode(hex(c.commands), c.offset, c.outline, c.width, c.player), Failure);
+        for (DecodeLoop loop : loops()) {
+            for (const std::string& behind : {std::string(), " " + repeat("27 05", 40)}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + loop_name(loop) +
+                             (behind.empty() ? "" : ", rows behind"));
+                EXPECT_THROW(
+                    decode_with(loop, hex(c.commands + behind), c.offset, c.outline, c.width, c.player),
+                    Failure);
+            }
+        }
+    }
+}
+
+// Both loops on one row: the same bytes, or both failing.
+void expect_loops_agree(const ByteString& file, int32_t offset, OutlineEntry outline, int32_t width,
+                        int player)
+{
+    bool portable_failed = false, sse2_failed = false;
+    Row expected, got;
+    try {
+        expected = decode_with(DecodeLoop::PORTABLE, file, offset, outline, width, player);
+    } catch (const Failure&) {
+        portable_failed = true;
+    }
+    try {
+        got = decode_with(DecodeLoop::SSE2, file, offset, outline, width, player);
+    } catch (const Failure&) {
+        sse2_failed = true;
+    }
+    ASSERT_EQ(sse2_failed, portable_failed);
+    ASSERT_EQ(to_hex(got.pixels), to_hex(expected.pixels));
+    ASSERT_EQ(to_hex(got.mask), to_hex(expected.mask));
+}
+
+// A command of any of the sixteen low nibbles with its operands. Counts are
+// mostly short, sometimes up to the longest each form holds; colour bytes
+// gather around the player colour limits, where a row starts to fail.
+void random_command(std::mt19937& rng, ByteString& out)
+{
+    auto pick = [&](int below) { return int(rng() % uint32_t(below)); };
+    auto colour = [&]() {
+        if (pick(4) != 0) return uint8_t(pick(16));
+        return uint8_t(255 - 16 * pick(9) - 2 + pick(5));  // 253 - 16 k to 257 - 16 k
+    };
+    const int low = pick(16);
+    int high = pick(3) == 0 ? 0 : pick(16);
+    if (low == 0xF && high == 0) high = 1;  // EndOfRow ends the row elsewhere
+    int count = 0;
+    if (low == 0x2 || low == 0x3) {  // LargeCopy, LargeSkip
+        const int second = pick(4) == 0 ? pick(256) : pick(70);
+        high = pick(8) == 0 ? pick(16) : 0;
+        out.push_back(uint8_t(high * 16 + low));
+        out.push_back(uint8_t(second));
+        count = high * 256 + second;
+        if (low == 0x2)
+            for (int i = 0; i < count; ++i) out.push_back(colour());
+        return;
+    }
+    if (low == 0x6 || low == 0x7 || low == 0xA || low == 0xB) {
+        out.push_back(uint8_t(high * 16 + low));
+        count = high;
+        if (high == 0) {
+            count = pick(4) == 0 ? pick(256) : pick(70);
+            out.push_back(uint8_t(count));
+        }
+        if (low == 0x6)
+            for (int i = 0; i < count; ++i) out.push_back(colour());
+        if (low == 0x7 || low == 0xA) out.push_back(colour());
+        return;
+    }
+    if (low == 0xE || low == 0xF) {
+        out.push_back(uint8_t(high * 16 + low));
+        return;
+    }
+    const uint8_t b = uint8_t(high * 16 + low);  // SmallCopy or SmallSkip
+    out.push_back(b);
+    if ((b & 3) == 0)
+        for (int i = 0; i < (b >> 2); ++i) out.push_back(colour());
+}
+
+TEST(DecodeRow, LoopsAgreeOnRandomRows)
+{
+    // Rows of random commands, ended or cut short anywhere, in a file that
+    // ends right behind them or holds more rows; every player number.
+    if (!decode_loop_available(DecodeLoop::SSE2)) GTEST_SKIP() << "this build has no SSE2 loop";
+    std::mt19937 rng(20261222);
+    for (int i = 0; i < 6000; ++i) {
+        ByteString file;
+        const int commands = int(rng() % 40);
+        for (int k = 0; k < commands; ++k) random_command(rng, file);
+        if (rng() % 4 != 0) file.push_back(END_OF_ROW);
+        if (rng() % 2 == 0) {
+            const size_t cut = size_t(rng() % (file.size() + 1));
+            file.resize(cut);
+        } else {
+            for (int k = int(rng() % 30); k > 0; --k) random_command(rng, file);
+        }
+        const int player = int(rng() % 9);
+        const OutlineEntry outline{int16_t(rng() % 3 == 0 ? rng() % 40 : 0), int16_t(rng() % 20)};
+        SCOPED_TRACE("row " + std::to_string(i) + ": " + to_hex(file));
+        expect_loops_agree(file, 0, outline, 100, player);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(DecodeRow, LoopsAgreeNearTheLongestRow)
+{
+    // A row that reaches 32767 bytes in the middle of its commands, from
+    // every distance: the SSE2 loop must hand over before it could write past
+    // the room, and fail exactly where the other loop does.
+    if (!decode_loop_available(DecodeLoop::SSE2)) GTEST_SKIP() << "this build has no SSE2 loop";
+    const ByteString commands =
+        hex(repeat("0C 01 02 03 27 04 16 05 35 5B", 12) + "0F " + repeat("27 AA", 40));
+    for (int left = 32767 - 200; left <= 32767; ++left) {
+        for (int right : {0, 3}) {
+            SCOPED_TRACE("left " + std::to_string(left) + ", right " + std::to_string(right));
+            expect_loops_agree(commands, 0, OutlineEntry{int16_t(left), int16_t(right)}, 32767, 2);
+            if (testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
+// Every row of every frame of an SLP file as /X reads them, with the player
+// numbers from `first` to `last`; the number of rows compared.
+int expect_loops_agree_on_file(const ByteString& data, const std::string& name, int first = 0, int last = 8)
+{
+    const SlpFile file{data.data(), int64_t(data.size())};
+    const int32_t count = read_frame_count(file);
+    int rows = 0;
+    for (int32_t n = 1; n <= count && n <= 64 && int64_t(n) * FRAME_RECORD_SIZE < file.size; ++n) {
+        const FrameRecord record = read_frame_record(file, n);
+        if (record.height < 0 || record.height > 512 || record.width < 0 || record.width > 32767) continue;
+        for (int32_t r = 0; r < record.height; ++r) {
+            for (int player = first; player <= last; ++player) {
+                SCOPED_TRACE(name + " frame " + std::to_string(n) + " row " + std::to_string(r) + " player " +
+                             std::to_string(player));
+                expect_loops_agree(data, read_command_offset(file, record, r),
+                                   read_outline_entry(file, record, r), record.width, player);
+                if (testing::Test::HasFatalFailure()) return rows;
+            }
+            ++rows;
+        }
+    }
+    return rows;
+}
+
+ByteString file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return ByteString((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(DecodeRow, LoopsAgreeOnTheFuzzCorpusAndTheSample)
+{
+    // The SLP fuzz target's inputs, and the sample cut short at every length.
+    if (!decode_loop_available(DecodeLoop::SSE2)) GTEST_SKIP() << "this build has no SSE2 loop";
+    const std::string folder = std::string(PIXFORM_SOURCE_DIR) + "/fuzz/corpus/slp/";
+    DIR* dir = opendir(folder.c_str());
+    ASSERT_NE(dir, nullptr);
+    int files = 0;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name[0] == '.') continue;
+        expect_loops_agree_on_file(file_bytes(folder + name), name);
+        if (testing::Test::HasFatalFailure()) break;
+        ++files;
+    }
+    closedir(dir);
+    EXPECT_GE(files, 4);
+    const ByteString sample = file_bytes(std::string(PIXFORM_SOURCE_DIR) + "/samples/SLP00500.SLP");
+    ASSERT_EQ(expect_loops_agree_on_file(sample, "sample"), 12 + 5 + 8 + 7);  // the four frames' rows
+    for (size_t cut = 0; cut < sample.size(); ++cut) {
+        const int player = int(cut % 9);
+        expect_loops_agree_on_file(ByteString(sample.begin(), sample.begin() + long(cut)),
+                                   "sample cut at " + std::to_string(cut), player, player);
+        if (testing::Test::HasFatalFailure()) return;
     }
 }
 
