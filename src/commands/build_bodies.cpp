@@ -23,9 +23,10 @@ const char* const FINISHED = "Finished Processing";
 
 constexpr int64_t MAX_FRAME_SIDE = 32767;
 
-// Frames' blocks are gathered and written once this many bytes are: few
-// writes, and memory bounded however many frames there are.
-constexpr size_t GATHERED_BYTES = size_t(1) << 20;
+// Frames' blocks are gathered up to this many bytes before they are written:
+// few writes, and memory bounded however many frames there are. A frame
+// whose block may be larger is made and written alone.
+constexpr int64_t GATHERED_BYTES = int64_t(1) << 20;
 
 // Whole frame blocks made but not yet written, in `bytes` from `start` of the
 // file on. The buffer is the caller's and kept for the run; it only grows, so
@@ -38,10 +39,19 @@ struct GatheredBlocks {
     Bytes& bytes;
     size_t used = 0;  // bytes of whole blocks
 
-    GatheredBlocks(host::File& f, int64_t at, Bytes& buffer) : file(f), start(at), bytes(buffer) {}
+    GatheredBlocks(host::File& f, int64_t at, Bytes& buffer) : file(f), start(at), bytes(buffer)
+    {
+        bytes.reserve(size_t(GATHERED_BYTES));  // pages are taken as they are filled
+    }
     GatheredBlocks(const GatheredBlocks&) = delete;
     GatheredBlocks& operator=(const GatheredBlocks&) = delete;
     ~GatheredBlocks() { host::write_at_quietly(file, start, bytes.data(), used); }
+    // Makes room for a block of up to `most` bytes: what is gathered is
+    // written first when the block might take the buffer past its size.
+    void make_room(int64_t most)
+    {
+        if (used > 0 && int64_t(used) + most > GATHERED_BYTES) write();
+    }
     void write()
     {
         const size_t size = used;
@@ -96,13 +106,11 @@ struct FrameBlock {
         used = size_t(row_end - gathered.bytes.data());
         commands_done = used - first - size_t(8 * height);
     }
-    // The block is whole: it joins the gathered ones, which are written once
-    // there are enough of them.
+    // The block is whole: it joins the gathered ones.
     void gather()
     {
         whole = true;
         gathered.used = used;
-        if (gathered.used >= GATHERED_BYTES) gathered.write();
     }
 };
 
@@ -168,6 +176,10 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
         put_i32le(record + 0, int32_t(block_start + 4 * h));  // +0 command_table_offset
         put_i32le(record + 4, int32_t(block_start));          // +4 outline_table_offset
 
+        // The most a row can take: its two table entries and commands with
+        // every pixel visible.
+        const int64_t most_per_row = 8 + int64_t(encoded_row_room(w, OutlineEntry()));
+        gathered.make_room(h * most_per_row);
         FrameBlock block(gathered, h);
         for (int64_t j = 1; j <= h; ++j) {
             const uint8_t* pixel_row = stored_row(pixels, image, h, stride, j);
