@@ -3,6 +3,8 @@
 // the end of the file, whatever the header says about them.
 #include "bmp/bmp_header_check.h"
 
+#include <cstring>
+
 #include "bmp/bmp_template.h"
 #include "host/bytes.h"
 
@@ -15,6 +17,8 @@ constexpr size_t BMP_BITS_AT = 28;
 constexpr size_t BMP_COMPRESSION_AT = 30;
 constexpr size_t BMP_COLOURS_USED_AT = 46;
 constexpr size_t BMP_CHECKED_FIELDS_END = 34;  // the compression field's last byte + 1
+constexpr size_t BMP_PALETTE_AT = 54;          // in the template, behind a 40-byte information header
+constexpr int64_t PALETTE_BYTES = 256 * 4;
 
 bool is_checked(const uint8_t* head, size_t size)
 {
@@ -50,6 +54,11 @@ BitmapHeader check_bitmap_header(const uint8_t* head, size_t size)
     if (!is_8_bit_uncompressed(head)) return BitmapHeader::NOT_8_BIT;
     const int64_t start = colour_table_start(head);
     const int64_t entries = colour_entries(head, size);
+    // A whole table as this program writes it, compared at once; any other
+    // (fourth bytes that are not 0 among them) entry by entry below.
+    if (entries == 256 && start + PALETTE_BYTES <= int64_t(size) &&
+        std::memcmp(head + start, bmp_template() + BMP_PALETTE_AT, size_t(PALETTE_BYTES)) == 0)
+        return BitmapHeader::GAME_PALETTE;
     for (int64_t i = 0; i < entries; ++i) {
         const uint32_t rgb = palette_colour(int(i));
         const uint8_t game[3] = {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16)};  // blue, green, red
