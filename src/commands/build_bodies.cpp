@@ -4,7 +4,10 @@
 // would have left.
 #include "commands/build_bodies.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 #include "bmp/bmp_template.h"
@@ -29,34 +32,44 @@ constexpr int64_t MAX_FRAME_SIDE = 32767;
 constexpr int64_t GATHERED_BYTES = int64_t(1) << 20;
 
 // Whole frame blocks made but not yet written, in `bytes` from `start` of the
-// file on. The buffer is the caller's and kept for the run; it only grows, so
-// after the first frames no row waits for memory to be cleared. What is
-// gathered reaches the file even when a later step fails, as if each block
-// had been written when it was made.
+// file on. The buffer is kept for the run and never cleared: only bytes the
+// blocks have made are ever written, and its pages are taken as they are
+// first filled. What is gathered reaches the file even when a later step
+// fails, as if each block had been written when it was made.
 struct GatheredBlocks {
     host::File& file;
     int64_t start;
-    Bytes& bytes;
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t room = 0;  // bytes the buffer has
     size_t used = 0;  // bytes of whole blocks
 
-    GatheredBlocks(host::File& f, int64_t at, Bytes& buffer) : file(f), start(at), bytes(buffer)
-    {
-        bytes.reserve(size_t(GATHERED_BYTES));  // pages are taken as they are filled
-    }
+    GatheredBlocks(host::File& f, int64_t at) : file(f), start(at) {}
     GatheredBlocks(const GatheredBlocks&) = delete;
     GatheredBlocks& operator=(const GatheredBlocks&) = delete;
-    ~GatheredBlocks() { host::write_at_quietly(file, start, bytes.data(), used); }
+    ~GatheredBlocks() { host::write_at_quietly(file, start, bytes.get(), used); }
     // Makes room for a block of up to `most` bytes: what is gathered is
     // written first when the block might take the buffer past its size.
     void make_room(int64_t most)
     {
         if (used > 0 && int64_t(used) + most > GATHERED_BYTES) write();
     }
+    // The buffer, with at least `size` bytes; its first `kept` bytes stay.
+    uint8_t* data_of_size(size_t size, size_t kept)
+    {
+        if (size > room) {
+            const size_t grown = std::max({size, 2 * room, size_t(GATHERED_BYTES)});
+            std::unique_ptr<uint8_t[]> larger(new uint8_t[grown]);
+            if (kept > 0) std::memcpy(larger.get(), bytes.get(), kept);
+            bytes = std::move(larger);
+            room = grown;
+        }
+        return bytes.get();
+    }
     void write()
     {
         const size_t size = used;
         used = 0;  // a write that fails is not tried again
-        host::write_at(file, start, bytes.data(), size);
+        host::write_at(file, start, bytes.get(), size);
         start += int64_t(size);
     }
 };
@@ -77,33 +90,27 @@ struct FrameBlock {
     FrameBlock(GatheredBlocks& g, int64_t h)
         : gathered(g), first(g.used), height(h), used(first + size_t(8 * h))
     {
-        if (gathered.bytes.size() < used) gathered.bytes.resize(used);
+        gathered.data_of_size(used, first);
     }
     FrameBlock(const FrameBlock&) = delete;
     FrameBlock& operator=(const FrameBlock&) = delete;
     ~FrameBlock()
     {
         if (whole) return;
-        const uint8_t* block = gathered.bytes.data() + first;
+        const uint8_t* block = gathered.bytes.get() + first;
         host::write_at_quietly(gathered.file, start(), block, size_t(4 * rows_done));
         host::write_at_quietly(gathered.file, start() + 4 * height, block + 4 * height,
                                size_t(4 * rows_done));
         host::write_at_quietly(gathered.file, start() + 8 * height, block + 8 * height, commands_done);
     }
     int64_t start() const { return gathered.start + int64_t(first); }  // B, where the block begins
-    uint8_t* tables() { return gathered.bytes.data() + first; }
+    uint8_t* tables() { return gathered.bytes.get() + first; }
     int64_t end() const { return gathered.start + int64_t(used); }
-    // Where the next row's commands go, with `room` bytes free behind it. Only
-    // the bytes asked for are cleared; the capacity behind them stays untouched.
-    uint8_t* room_for(size_t room)
-    {
-        Bytes& bytes = gathered.bytes;
-        if (bytes.size() - used < room) bytes.resize(used + room);
-        return bytes.data() + used;
-    }
+    // Where the next row's commands go, with `room` bytes free behind it.
+    uint8_t* room_for(size_t room) { return gathered.data_of_size(used + room, used) + used; }
     void row_made(const uint8_t* row_end)
     {
-        used = size_t(row_end - gathered.bytes.data());
+        used = size_t(row_end - gathered.bytes.get());
         commands_done = used - first - size_t(8 * height);
     }
     // The block is whole: it joins the gathered ones.
@@ -146,12 +153,12 @@ std::string mask_file_name(const std::string& image_name)
 void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& settings)
 {
     int64_t block_start = SLP_HEADER_SIZE + FRAME_RECORD_SIZE * int64_t(images.size());
-    Bytes pixels, mask, block_bytes;  // each frame's in turn, storage kept
+    Bytes pixels, mask;  // each frame's in turn, storage kept
     // The frame table's records get their two offsets as their blocks get
     // their places; the table is written back whole once.
     PendingWrite table(out.file, 0);
     table.bytes = std::move(out.table);
-    GatheredBlocks gathered(out.file, block_start, block_bytes);
+    GatheredBlocks gathered(out.file, block_start);
     for (size_t i = 0; i < images.size(); ++i) {
         ImageEntry& image = images[i];
         const int64_t n = int64_t(i) + 1;
