@@ -1,5 +1,6 @@
 // decode_row on whole frames: sprite-like rows stored with copy commands or
-// with runs only, and rows of one-pixel commands. Counts decoded pixels.
+// with runs only, and rows of one-pixel commands, with each command loop.
+// Counts decoded pixels.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,8 +12,12 @@ namespace pixform::bench {
 
 namespace {
 
-void decode_all_rows(benchmark::State& state, Content content, Storage storage)
+void decode_all_rows(benchmark::State& state, Content content, Storage storage, DecodeLoop loop)
 {
+    if (!decode_loop_available(loop)) {
+        state.SkipWithError("this build has no such loop");
+        return;
+    }
     std::vector<Frame> frames;
     for (uint32_t i = 0; i < 8; ++i) frames.push_back(make_frame(200, 200, content, i + 1));
     const Bytes slp = make_slp(frames, storage);
@@ -23,9 +28,9 @@ void decode_all_rows(benchmark::State& state, Content content, Storage storage)
         for (int32_t n = 1; n <= int32_t(frames.size()); ++n) {
             const FrameRecord record = read_frame_record(file, n);
             for (int64_t r = 0; r < record.height; ++r) {
-                const size_t length = decode_row(file, read_command_offset(file, record, r),
-                                                 read_outline_entry(file, record, r), record.width, 1,
-                                                 pixels.get(), mask.get());
+                const size_t length = decode_row_with(loop, file, read_command_offset(file, record, r),
+                                                      read_outline_entry(file, record, r), record.width, 1,
+                                                      pixels.get(), mask.get());
                 benchmark::DoNotOptimize(length);
             }
             benchmark::ClobberMemory();
@@ -35,27 +40,31 @@ void decode_all_rows(benchmark::State& state, Content content, Storage storage)
     state.SetBytesProcessed(state.iterations() * int64_t(slp.size()));
 }
 
-void BM_decode_row_sprite_copies(benchmark::State& state)
+void BM_decode_row_sprite_copies(benchmark::State& state, DecodeLoop loop)
 {
-    decode_all_rows(state, Content::REALISTIC, Storage::COPIES);
+    decode_all_rows(state, Content::REALISTIC, Storage::COPIES, loop);
 }
-void BM_decode_row_sprite_runs_only(benchmark::State& state)
+void BM_decode_row_sprite_runs_only(benchmark::State& state, DecodeLoop loop)
 {
-    decode_all_rows(state, Content::REALISTIC, Storage::RUNS_ONLY);
+    decode_all_rows(state, Content::REALISTIC, Storage::RUNS_ONLY, loop);
 }
-void BM_decode_row_one_pixel_commands(benchmark::State& state)
+void BM_decode_row_one_pixel_commands(benchmark::State& state, DecodeLoop loop)
 {
-    decode_all_rows(state, Content::ONE_PIXEL_RUNS, Storage::COPIES);
+    decode_all_rows(state, Content::ONE_PIXEL_RUNS, Storage::COPIES, loop);
 }
-void BM_decode_row_one_pixel_fills(benchmark::State& state)
+void BM_decode_row_one_pixel_fills(benchmark::State& state, DecodeLoop loop)
 {
-    decode_all_rows(state, Content::ONE_PIXEL_FILLS, Storage::RUNS_ONLY);
+    decode_all_rows(state, Content::ONE_PIXEL_FILLS, Storage::RUNS_ONLY, loop);
 }
 
-BENCHMARK(BM_decode_row_sprite_copies);
-BENCHMARK(BM_decode_row_sprite_runs_only);
-BENCHMARK(BM_decode_row_one_pixel_commands);
-BENCHMARK(BM_decode_row_one_pixel_fills);
+BENCHMARK_CAPTURE(BM_decode_row_sprite_copies, portable, DecodeLoop::PORTABLE);
+BENCHMARK_CAPTURE(BM_decode_row_sprite_copies, sse2, DecodeLoop::SSE2);
+BENCHMARK_CAPTURE(BM_decode_row_sprite_runs_only, portable, DecodeLoop::PORTABLE);
+BENCHMARK_CAPTURE(BM_decode_row_sprite_runs_only, sse2, DecodeLoop::SSE2);
+BENCHMARK_CAPTURE(BM_decode_row_one_pixel_commands, portable, DecodeLoop::PORTABLE);
+BENCHMARK_CAPTURE(BM_decode_row_one_pixel_commands, sse2, DecodeLoop::SSE2);
+BENCHMARK_CAPTURE(BM_decode_row_one_pixel_fills, portable, DecodeLoop::PORTABLE);
+BENCHMARK_CAPTURE(BM_decode_row_one_pixel_fills, sse2, DecodeLoop::SSE2);
 
 }  // namespace
 
