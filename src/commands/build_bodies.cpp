@@ -28,8 +28,9 @@ constexpr int64_t MAX_FRAME_SIDE = 32767;
 
 // Frames' blocks are gathered up to this many bytes before they are written:
 // few writes, and memory bounded however many frames there are. A frame
-// whose block may be larger is made and written alone.
-constexpr int64_t GATHERED_BYTES = int64_t(1) << 20;
+// whose block may be larger is made and written alone. Larger pieces save
+// few writes more but cost a fault for every fresh page of the buffer.
+constexpr int64_t GATHERED_BYTES = int64_t(1) << 18;
 
 // Whole frame blocks made but not yet written, in `bytes` from `start` of the
 // file on. The buffer is kept for the run and never cleared: only bytes the

@@ -522,8 +522,8 @@ TEST(Build, KeepsPartialOutput)
 
     // 1000 x 600, every pixel opaque, colours 1 and 2 in turn: each row is
     // 500 pairs of one-pixel Fills "17 01 17 02" and the end 0F, 2001 bytes,
-    // so the block alone is more than a mebibyte. At 128 (behind three
-    // records) its rows start at 128 + 4800 + 2001 (j - 1).
+    // so the block alone is 1.2 MB. At 128 (behind three records) its rows
+    // start at 128 + 4800 + 2001 (j - 1).
     ByteString wide_pixels, wide_mask(600000, 0xFF);
     for (int i = 0; i < 600000; ++i) wide_pixels.push_back(uint8_t(1 + i % 2));
     const Files wide_frame = {{"G001.BMP", bitmap(1000, 600, wide_pixels)},
@@ -582,9 +582,9 @@ TEST(Build, KeepsPartialOutput)
               hex("00 00 01 00 01 00 00 00  D0 00 00 00 D3 00 00 00  27 05 0F 1B 1A 00 0F"),  // A at 192
               hex("00 00 00 00  DF 00 00 00  17 07 17 08 0F"),                                // B at 215
               short_block_at(228)})},
-        // Frame 1's block is written whole before frame 2 is made; frame 2's
+        // Frame 1's large block is written before frame 2 is made; frame 2's
         // and what frame 3 reached still follow it.
-        {"bitmap shorter than its rows behind a block of more than a mebibyte",
+        {"bitmap shorter than its rows behind a block of 1.2 MB",
          wide_frame + frame_b() + short_frame_as("003"),
          {"/B", "X", "G001", "G002", "G003"},
          "Processing 3 images into file X.SLP\r\n" + UNEXPECTED,
