@@ -42,11 +42,8 @@ void list_frames(ArgumentList& arguments, const Settings& settings)
     print_text(out, "-------", end_line);
     for (int32_t i = 1; i <= last; ++i) {
         const FrameRecord record = read_frame_record(file, i);
-        print_number(out, i, zone);
-        print_number(out, record.width, zone);
-        print_number(out, record.height, zone);
-        print_number(out, record.center_x, zone);
-        print_number(out, record.center_y, end_line);
+        const int64_t row[] = {i, record.width, record.height, record.center_x, record.center_y};
+        print_numbers(out, row, 5, zone, end_line);
     }
 }
 

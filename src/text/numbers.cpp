@@ -124,23 +124,11 @@ float to_single(double value)
     return f;
 }
 
-char* integer_text_at(int64_t value, char* room_end)
-{
-    char* at = room_end;
-    uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
-    do {
-        *--at = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    *--at = value < 0 ? '-' : ' ';
-    return at;
-}
-
 std::string integer_text(int64_t value)
 {
     char room[INTEGER_TEXT_ROOM];
-    const char* at = integer_text_at(value, room + INTEGER_TEXT_ROOM);
-    return std::string(at, size_t(room + INTEGER_TEXT_ROOM - at));
+    const char* end = write_integer_text(value, room);
+    return std::string(room, size_t(end - room));
 }
 
 std::string hex_text(uint32_t value)

@@ -25,12 +25,57 @@ float to_single(double value);
 // A sign byte (space or "-") followed by the decimal digits of the magnitude.
 std::string integer_text(int64_t value);
 
-// The same written to end at `room_end`, with INTEGER_TEXT_ROOM bytes of
-// room before it; returns where the text begins.
+// The same written at `out`, which has INTEGER_TEXT_ROOM bytes of room;
+// returns the end of the text. Inline: /L writes five numbers a frame.
 constexpr size_t INTEGER_TEXT_ROOM = 21;  // a sign and the 20 digits of 2^64
-char* integer_text_at(int64_t value, char* room_end);
+inline char* write_integer_text(int64_t value, char* out);
 
 // Upper-case hexadecimal digits of the value taken as unsigned 32-bit.
 std::string hex_text(uint32_t value);
+
+// The digits are counted first and then written from the last one back, two
+// a step from a table of the hundred pairs; magnitudes of 32 bits (every
+// field of a frame record) are counted and divided in 32 bits.
+inline char* write_integer_text(int64_t value, char* out)
+{
+    static constexpr char PAIRS[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    *out++ = value < 0 ? '-' : ' ';
+    uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+    int digits = 1;
+    if (magnitude > 0xFFFFFFFFu) {
+        digits = 10;
+        for (uint64_t next = 10000000000u; digits < 20 && magnitude >= next; next *= 10) ++digits;
+    } else {
+        const uint32_t m = uint32_t(magnitude);
+        for (uint32_t next = 10; digits < 10 && m >= next; next *= 10) ++digits;
+    }
+    char* const end = out + digits;
+    char* at = end;
+    while (magnitude > 0xFFFFFFFFu) {
+        const unsigned pair = unsigned(magnitude % 100);
+        magnitude /= 100;
+        at -= 2;
+        at[0] = PAIRS[2 * pair];
+        at[1] = PAIRS[2 * pair + 1];
+    }
+    uint32_t small = uint32_t(magnitude);
+    while (small >= 100) {
+        const uint32_t pair = small % 100;
+        small /= 100;
+        at -= 2;
+        at[0] = PAIRS[2 * pair];
+        at[1] = PAIRS[2 * pair + 1];
+    }
+    if (small >= 10) {
+        at[-2] = PAIRS[2 * small];
+        at[-1] = PAIRS[2 * small + 1];
+    } else {
+        at[-1] = char('0' + small);
+    }
+    return end;
+}
 
 }  // namespace pixform

@@ -2,6 +2,8 @@
 // and of text files.
 #include "text/print_items.h"
 
+#include <cstring>
+
 #include "host/host.h"
 #include "text/numbers.h"
 
@@ -11,12 +13,28 @@ namespace {
 
 constexpr size_t CONSOLE_BUFFER = 1 << 16;
 
+// The blanks of a zone's padding, appended from here rather than byte by byte.
+constexpr char ZONE_BLANKS[ZONE_WIDTH + 1] = "              ";
+
+// The most that one number item adds to a channel: a line end before it,
+// its sign and digits, its blank, and a zone's padding or a line end.
+constexpr size_t NUMBER_PIECE = 2 + INTEGER_TEXT_ROOM + 1 + ZONE_WIDTH;
+
+// Numbers that print_numbers makes into one piece on the stack.
+constexpr size_t NUMBERS_A_PIECE = 8;
+
 void end_the_line(Channel& ch)
 {
-    ch.bytes += LINE_END;
+    ch.bytes.append(LINE_END, 2);
     ch.column = 0;
 }
 
+void hand_on_when_full(Channel& ch)
+{
+    if (ch.to_stdout && ch.bytes.size() >= CONSOLE_BUFFER) flush_console();
+}
+
+// Text of any bytes: only those from 0x20 up take a column.
 void print_item(Channel& ch, const char* item, size_t size, ItemSeparator separator)
 {
     int64_t n = int64_t(size);
@@ -33,7 +51,7 @@ void print_item(Channel& ch, const char* item, size_t size, ItemSeparator separa
     case ItemSeparator::zone: {
         int64_t s = ZONE_WIDTH - ch.column % ZONE_WIDTH;
         if (!ch.console || ch.column + s + ZONE_WIDTH <= CONSOLE_WIDTH) {
-            ch.bytes.append(size_t(s), ' ');
+            ch.bytes.append(ZONE_BLANKS, size_t(s));
             ch.column += s;
         } else if (ch.column > 0) {
             end_the_line(ch);
@@ -41,7 +59,48 @@ void print_item(Channel& ch, const char* item, size_t size, ItemSeparator separa
         break;
     }
     }
-    if (ch.to_stdout && ch.bytes.size() >= CONSOLE_BUFFER) flush_console();
+    hand_on_when_full(ch);
+}
+
+// A number item and its separator written at `out` (NUMBER_PIECE bytes of
+// room) under print_item's rules, for an item whose every byte takes a
+// column: the sign byte, the digits and the blank. Returns the end.
+char* put_number(char* out, int64_t value, ItemSeparator separator, bool console, int64_t& column)
+{
+    char* end = write_integer_text(value, out);
+    *end++ = ' ';
+    const int64_t n = end - out;
+    if (console && column > 0 && column + n > CONSOLE_WIDTH) {
+        std::memmove(out + 2, out, size_t(n));
+        out[0] = LINE_END[0];
+        out[1] = LINE_END[1];
+        end += 2;
+        column = 0;
+    }
+    column += n;
+    switch (separator) {
+    case ItemSeparator::join:
+        break;
+    case ItemSeparator::end_line:
+        *end++ = LINE_END[0];
+        *end++ = LINE_END[1];
+        column = 0;
+        break;
+    case ItemSeparator::zone: {
+        const int64_t s = ZONE_WIDTH - column % ZONE_WIDTH;
+        if (!console || column + s + ZONE_WIDTH <= CONSOLE_WIDTH) {
+            std::memcpy(end, ZONE_BLANKS, ZONE_WIDTH);  // whole, for a copy of fixed size
+            end += s;
+            column += s;
+        } else {  // the column is above 0 here: the item took some
+            *end++ = LINE_END[0];
+            *end++ = LINE_END[1];
+            column = 0;
+        }
+        break;
+    }
+    }
+    return end;
 }
 
 }  // namespace
@@ -53,19 +112,39 @@ void print_text(Channel& channel, const std::string& text, ItemSeparator separat
 
 void print_number(Channel& channel, int64_t value, ItemSeparator separator)
 {
-    // integer_text's form and a blank, made without allocating: /L prints
-    // five numbers for every frame.
-    char item[INTEGER_TEXT_ROOM + 1];
-    item[INTEGER_TEXT_ROOM] = ' ';
-    const char* at = integer_text_at(value, item + INTEGER_TEXT_ROOM);
-    print_item(channel, at, size_t(item + sizeof item - at), separator);
+    char piece[NUMBER_PIECE];
+    int64_t column = channel.column;
+    const char* end = put_number(piece, value, separator, channel.console, column);
+    channel.column = column;
+    channel.bytes.append(piece, size_t(end - piece));
+    hand_on_when_full(channel);
+}
+
+void print_numbers(Channel& channel, const int64_t* values, size_t count, ItemSeparator between,
+                   ItemSeparator last)
+{
+    // A piece of up to eight items made on the stack and appended at once:
+    // /L prints a row of five numbers for every frame.
+    while (count > 0) {
+        char piece[NUMBERS_A_PIECE * NUMBER_PIECE];
+        char* end = piece;
+        const size_t now = count < NUMBERS_A_PIECE ? count : NUMBERS_A_PIECE;
+        int64_t column = channel.column;  // held apart: the piece's bytes may alias nothing of it
+        for (size_t i = 0; i < now; ++i)
+            end = put_number(end, values[i], i + 1 == count ? last : between, channel.console, column);
+        channel.column = column;
+        channel.bytes.append(piece, size_t(end - piece));
+        hand_on_when_full(channel);
+        values += now;
+        count -= now;
+    }
 }
 
 // Room for all that a run prints before the buffer is handed on, made once.
 Channel make_console()
 {
     Channel channel{true, true, 0, std::string()};
-    channel.bytes.reserve(CONSOLE_BUFFER + CONSOLE_WIDTH + 2);
+    channel.bytes.reserve(CONSOLE_BUFFER + NUMBERS_A_PIECE * NUMBER_PIECE);
     return channel;
 }
 

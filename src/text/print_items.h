@@ -4,6 +4,7 @@
 // handed to the host as they pile up and when the run ends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,11 @@ struct Channel {
 
 void print_text(Channel& channel, const std::string& text, ItemSeparator separator);
 void print_number(Channel& channel, int64_t value, ItemSeparator separator);
+
+// print_number of each value in turn, `between` after each but the last and
+// `last` after the last; the same bytes, made in fewer steps.
+void print_numbers(Channel& channel, const int64_t* values, size_t count, ItemSeparator between,
+                   ItemSeparator last);
 
 // The process's console.
 Channel& console();

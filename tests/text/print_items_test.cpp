@@ -1,10 +1,13 @@
 // Printing items on a channel: number items with their sign byte and
 // trailing space, print zones, the console's 80-column rule, and the bytes
-// and column that a sequence of items leaves.
+// and column that a sequence of items leaves, also against a plain model of
+// those rules over many values and starting columns.
 #include "text/print_items.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -154,6 +157,188 @@ TEST(PrintItems, WritesTheBytesAndKeepsTheColumn)
         }
         EXPECT_EQ(channel.bytes, c.bytes);
         EXPECT_EQ(channel.column, c.column);
+    }
+}
+
+// The printing rules written plainly, one byte at a time: a number item is
+// its sign byte (blank or "-"), its decimal digits and a blank; on the
+// console an item that would pass column 80 from a column above 0 starts a
+// new line; every byte from 0x20 up takes a column; a zone pads with blanks
+// to the next multiple of 14, except that on the console a zone that would
+// leave fewer than 14 columns ends the line instead (when the column is
+// above 0).
+struct ModelChannel {
+    bool console;
+    int64_t column;
+    std::string bytes;
+};
+
+std::string model_number_text(int64_t value)
+{
+    const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+    return std::string(value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+}
+
+void model_print(ModelChannel& ch, const std::string& item, ItemSeparator separator)
+{
+    if (ch.console && ch.column > 0 && ch.column + int64_t(item.size()) > 80) {
+        ch.bytes += "\r\n";
+        ch.column = 0;
+    }
+    for (char c : item) {
+        ch.bytes += c;
+        if (static_cast<unsigned char>(c) >= 0x20) ch.column += 1;
+    }
+    if (separator == end_line) {
+        ch.bytes += "\r\n";
+        ch.column = 0;
+    } else if (separator == zone) {
+        int64_t next = (ch.column / 14 + 1) * 14;
+        if (!ch.console || next + 14 <= 80) {
+            while (ch.column < next) {
+                ch.bytes += ' ';
+                ch.column += 1;
+            }
+        } else if (ch.column > 0) {
+            ch.bytes += "\r\n";
+            ch.column = 0;
+        }
+    }
+}
+
+// Values of every length from 1 to 20 digits, both signs, the edges of 16,
+// 32 and 64 bits, and a spread of others from a fixed sequence.
+std::vector<int64_t> sample_values()
+{
+    std::vector<int64_t> values = {0,
+                                   1,
+                                   -1,
+                                   9,
+                                   -9,
+                                   10,
+                                   99,
+                                   100,
+                                   -100,
+                                   32767,
+                                   -32768,
+                                   65535,
+                                   2147483647,
+                                   -2147483647,
+                                   -2147483648LL,
+                                   4294967295LL,
+                                   4294967296LL,
+                                   -4294967296LL,
+                                   std::numeric_limits<int64_t>::max(),
+                                   std::numeric_limits<int64_t>::min(),
+                                   std::numeric_limits<int64_t>::min() + 1};
+    int64_t power = 1;
+    for (int digits = 1; digits <= 18; ++digits) {
+        power *= 10;
+        values.push_back(power - 1);
+        values.push_back(power);
+        values.push_back(-(power - 1));
+        values.push_back(-power);
+    }
+    uint64_t state = 12345;
+    for (int i = 0; i < 200; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int shift = int(state % 63);
+        values.push_back(int64_t(state >> shift) * (i % 2 ? -1 : 1));
+    }
+    return values;
+}
+
+TEST(PrintItems, NumbersFollowTheRulesFromEveryColumn)
+{
+    const ItemSeparator separators[] = {join, zone, end_line};
+    for (bool on_console : {true, false}) {
+        for (int64_t value : sample_values()) {
+            for (int64_t start = 0; start <= 100; ++start) {
+                for (ItemSeparator separator : separators) {
+                    // Bytes already waiting stay in front, whatever they are.
+                    Channel channel{on_console, false, start, "x\t"};
+                    ModelChannel model{on_console, start, "x\t"};
+                    print_number(channel, value, separator);
+                    model_print(model, model_number_text(value), separator);
+                    ASSERT_EQ(channel.bytes, model.bytes)
+                        << (on_console ? "console" : "text file") << ", value " << value << ", column "
+                        << start << ", separator " << int(separator);
+                    ASSERT_EQ(channel.column, model.column)
+                        << (on_console ? "console" : "text file") << ", value " << value << ", column "
+                        << start << ", separator " << int(separator);
+                }
+            }
+        }
+    }
+}
+
+TEST(PrintItems, TableRowsFollowTheRulesFromEveryColumn)
+{
+    // Rows of five numbers as /L prints them, zones between and a line end
+    // last, from every starting column and on both kinds of channel.
+    const std::vector<int64_t> values = sample_values();
+    for (bool on_console : {true, false}) {
+        for (size_t first = 0; first + 5 <= values.size(); first += 3) {
+            for (int64_t start = 0; start <= 100; start += 7) {
+                Channel channel{on_console, false, start, "y"};
+                ModelChannel model{on_console, start, "y"};
+                print_numbers(channel, &values[first], 5, zone, end_line);
+                for (size_t k = 0; k < 5; ++k)
+                    model_print(model, model_number_text(values[first + k]), k == 4 ? end_line : zone);
+                ASSERT_EQ(channel.bytes, model.bytes) << (on_console ? "console" : "text file")
+                                                      << ", values from " << first << ", column " << start;
+                ASSERT_EQ(channel.column, model.column);
+            }
+        }
+    }
+}
+
+TEST(PrintItems, MixedItemsFollowTheRules)
+{
+    // Long runs of numbers, series of numbers and texts (control bytes and bytes from 0x80
+    // among them) with every separator, as a table row after row or in any
+    // order, compared byte for byte and column for column after every item.
+    const std::vector<int64_t> values = sample_values();
+    const std::string texts[] = {"",
+                                 "Img #",
+                                 "X Center",
+                                 "a\tb",
+                                 "\x1b[0m",
+                                 "\xE4\xFF",
+                                 std::string(13, 'q'),
+                                 std::string(14, 'r'),
+                                 std::string(79, 's'),
+                                 std::string(81, 't')};
+    const ItemSeparator separators[] = {join, zone, end_line, zone, zone};
+    for (bool on_console : {true, false}) {
+        Channel channel{on_console, false, 0, std::string()};
+        ModelChannel model{on_console, 0, std::string()};
+        uint64_t state = 99;
+        for (int i = 0; i < 20000; ++i) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            const ItemSeparator separator = separators[(state >> 20) % 5];
+            if ((state >> 40) % 4 == 0) {
+                const std::string& text = texts[(state >> 30) % 10];
+                print_text(channel, text, separator);
+                model_print(model, text, separator);
+            } else if ((state >> 40) % 4 == 1) {
+                // A series of 1 to 20 numbers, more than one piece's worth at times.
+                const size_t count = 1 + (state >> 50) % 20;
+                std::vector<int64_t> series;
+                for (size_t k = 0; k < count; ++k)
+                    series.push_back(values[((state >> 30) + 7 * k) % values.size()]);
+                const ItemSeparator between = separators[(state >> 45) % 5];
+                print_numbers(channel, series.data(), count, between, separator);
+                for (size_t k = 0; k < count; ++k)
+                    model_print(model, model_number_text(series[k]), k + 1 == count ? separator : between);
+            } else {
+                const int64_t value = values[(state >> 30) % values.size()];
+                print_number(channel, value, separator);
+                model_print(model, model_number_text(value), separator);
+            }
+            ASSERT_EQ(channel.column, model.column) << "item " << i;
+        }
+        EXPECT_EQ(channel.bytes, model.bytes);
     }
 }
 
