@@ -18,23 +18,27 @@ constexpr int32_t MAX_FRAME_NUMBER = 32767;  // frame numbers are signed 16-bit
 
 }  // namespace
 
-const std::string& find_slp_file(ArgumentList& arguments, const Settings& settings)
+host::File find_slp_file(ArgumentList& arguments, const Settings& settings, int64_t& length)
 {
     std::string& name = arguments.slot[2];
     std::string ending = name.size() < 4 ? name : name.substr(name.size() - 4);
     if (host::ascii_upper(ending) != ".SLP") name += ".SLP";
-    const host::Probe probe = host::probe_file(name);
+    host::Probe probe;
+    host::File file = host::open_found(name, probe);
     if (probe.presence == host::Presence::NO_FOLDER) fail("folder not found");
     if (probe.presence == host::Presence::MISSING || probe.length == 0) {
         if (!settings.silent) print_text(console(), FILE_NOT_FOUND, end_line);
         end_program();
     }
-    return name;
+    length = probe.length;
+    return file;
 }
 
 host::FileImage open_slp_file(ArgumentList& arguments, const Settings& settings)
 {
-    return host::read_file_image(find_slp_file(arguments, settings));
+    int64_t length = 0;
+    host::File file = find_slp_file(arguments, settings, length);
+    return host::read_file_image(file, length);
 }
 
 std::string short_name(const std::string& name)

@@ -11,10 +11,10 @@
 
 namespace pixform {
 
-// Completes slot 2 with ".SLP" where it lacks it and returns the completed
-// name of the file, which exists; a missing or empty file prints "File not
-// found!" (unless silent) and ends the program.
-const std::string& find_slp_file(ArgumentList& arguments, const Settings& settings);
+// Completes slot 2 with ".SLP" where it lacks it and opens that file for
+// reading, looked up once; `length` is its length, above 0. A missing or
+// empty file prints "File not found!" (unless silent) and ends the program.
+host::File find_slp_file(ArgumentList& arguments, const Settings& settings, int64_t& length);
 
 // find_slp_file, then the whole file's bytes, read once.
 host::FileImage open_slp_file(ArgumentList& arguments, const Settings& settings);

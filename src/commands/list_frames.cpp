@@ -22,12 +22,17 @@ void list_frames(ArgumentList& arguments, const Settings& settings)
     // up to 511 frames, a second one for the rest of a longer table. Bytes
     // past what was read lie past the table or past the end of the file, and
     // read as 0 either way.
-    const std::string& name = find_slp_file(arguments, settings);
-    Bytes bytes = host::read_file_prefix(name, FIRST_READ);
+    int64_t length = 0;
+    host::File slp = find_slp_file(arguments, settings, length);
+    Bytes bytes(FIRST_READ);
+    bytes.resize(host::read_at(slp, 0, bytes.data(), bytes.size()));
     const int32_t frame_count = read_frame_count(slp_file(bytes));
     const int32_t last = frames_to_visit(frame_count);
     const size_t table_end = size_t(FRAME_RECORD_SIZE) * size_t(last > 0 ? last + 1 : 1);
-    if (bytes.size() == FIRST_READ && table_end > FIRST_READ) bytes = host::read_file_prefix(name, table_end);
+    if (bytes.size() == FIRST_READ && table_end > FIRST_READ) {
+        bytes.resize(table_end);
+        bytes.resize(host::read_at(slp, 0, bytes.data(), bytes.size()));
+    }
     const SlpFile file = slp_file(bytes);
     Channel& out = console();
     print_text(out, "Img #", zone);

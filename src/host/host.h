@@ -52,6 +52,12 @@ struct Probe {
 // Looks the name up; creates and deletes nothing.
 Probe probe_file(const std::string& name);
 
+// probe_file and the opening for reading in one look-up: `probe` tells what
+// probe_file would, and the File is open when the file is PRESENT with a
+// length above 0. A file that is there and not empty but does not open is a
+// failure. Creates and deletes nothing.
+File open_found(const std::string& name, Probe& probe);
+
 // The whole file. A file that cannot be opened or read is a failure.
 Bytes read_file(const std::string& name);
 
@@ -86,6 +92,9 @@ private:
 // The whole file as a FileImage. A file that cannot be opened or read is a
 // failure.
 FileImage read_file_image(const std::string& name);
+
+// The same of a file that open_found opened, `length` bytes long.
+FileImage read_file_image(File& file, int64_t length);
 
 // The same into `bytes`, whose storage is kept: a caller that reads many
 // files of one size in turn allocates once.

@@ -71,6 +71,7 @@ struct FolderIndex {
     std::set<std::string> exact;
     std::map<std::string, std::string> by_upper;
     std::set<std::string> regular;  // entries the listing itself marks as regular files
+    std::set<std::string> folders;  // entries the listing itself marks as folders
 };
 
 std::map<std::string, std::unique_ptr<FolderIndex>>& folder_cache()
@@ -92,6 +93,7 @@ FolderIndex& index_folder(const std::string& path)
             if (name == "." || name == "..") continue;
             index->exact.insert(name);
             if (entry->d_type == DT_REG) index->regular.insert(name);
+            if (entry->d_type == DT_DIR) index->folders.insert(name);
         }
         ::closedir(dir);
         for (const std::string& name : index->exact)  // byte order
@@ -134,6 +136,7 @@ struct Resolved {
     std::string path;           // host path, with the entry's own case where found
     std::string folder;         // host path of the folder holding the last part
     std::string last;           // last part as it stands (on disk, or as given)
+    bool unchecked = false;     // the last part taken as given, not yet looked up
 };
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
@@ -150,9 +153,20 @@ bool is_folder(const std::string& path)
     return folder;
 }
 
+// Whether the folder's listing, when it was read, marked the entry as a
+// folder itself (not a link to one), which needs no look at the entry.
+bool listed_as_folder(const std::string& folder, const std::string& entry)
+{
+    auto it = folder_cache().find(folder.empty() ? "." : folder);
+    return it != folder_cache().end() && it->second->folders.count(entry) != 0;
+}
+
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-Resolved resolve(const std::string& name)
+// With ask_last false, a last part in a folder not listed yet is taken as
+// given and left `unchecked`: the caller opens it and looks it up only when
+// that fails.
+Resolved resolve(const std::string& name, bool ask_last = true)
 {
     Resolved r;
     size_t pos = 0;
@@ -179,8 +193,9 @@ Resolved resolve(const std::string& name)
             folder = join_path(folder.empty() ? "." : folder, "..");
             continue;
         }
+        // A file of the name is no folder.
         std::string found = match_entry(folder, p);
-        if (found.empty() || !is_folder(join_path(folder, found))) {  // a file is no folder
+        if (found.empty() || !(listed_as_folder(folder, found) || is_folder(join_path(folder, found)))) {
             r.folder_found = false;
             r.path = join_path(folder, p);
             return r;
@@ -191,10 +206,15 @@ Resolved resolve(const std::string& name)
     r.folder = folder;
     const std::string& last = parts.back();
     std::string found;
-    if (!last.empty() && last != "." && last != "..")
-        found = match_entry(folder, last);
-    else if (!last.empty())
+    const bool named = !last.empty() && last != "." && last != "..";
+    if (named && !ask_last && folder_cache().count(folder.empty() ? "." : folder) == 0) {
         found = last;
+        r.unchecked = true;
+    } else if (named) {
+        found = match_entry(folder, last);
+    } else if (!last.empty()) {
+        found = last;
+    }
     r.exists = !found.empty();
     r.last = r.exists ? found : last;
     r.path = join_path(folder, r.last);
@@ -259,6 +279,49 @@ Probe probe_file(const std::string& name)
     return probe;
 }
 
+File open_found(const std::string& name, Probe& probe)
+{
+    probe = Probe();
+    Resolved r = resolve(name, false);
+    if (!r.folder_found) {
+        probe.presence = Presence::NO_FOLDER;
+        return File();
+    }
+    // Not blocking, so that a pipe of the name does not hold the run up (it
+    // has no length, so it is not found, as its look-up alone says).
+    auto open_reading = [](const std::string& path) {
+        int fd;
+        while ((fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == EINTR) {
+        }
+        return fd;
+    };
+    int fd = r.exists ? open_reading(r.path) : -1;
+    if (fd < 0 && r.unchecked) {  // the name as given is not there: looked up as any other
+        const std::string found = match_entry(r.folder, r.last);
+        if (found.empty()) return File();
+        r.path = join_path(r.folder, found);
+        fd = open_reading(r.path);
+    } else if (!r.exists) {
+        return File();
+    }
+    struct stat st;
+    if (fd < 0) {
+        // What the look-up alone finds decides: a link to nothing is missing,
+        // an entry of no length (a socket) is empty, anything else is a file
+        // that does not open.
+        if (::stat(r.path.c_str(), &st) != 0) return File();
+        probe.presence = Presence::PRESENT;
+        probe.length = int64_t(st.st_size);
+        if (probe.length == 0) return File();
+        fail("cannot open file");
+    }
+    File file(fd);
+    if (::fstat(fd, &st) != 0) fail("cannot query file length");
+    probe.presence = Presence::PRESENT;
+    probe.length = int64_t(st.st_size);
+    return file;
+}
+
 Bytes read_file(const std::string& name)
 {
     Bytes bytes;
@@ -289,8 +352,13 @@ FileImage read_file_image(const std::string& name)
     File file(open_checked(r.path, O_RDONLY));
     struct stat st;
     if (::fstat(int(file.handle()), &st) != 0 || !S_ISREG(st.st_mode)) fail("not a file");
-    const size_t size = size_t(st.st_size);
-    if (size == 0) return FileImage();
+    return read_file_image(file, int64_t(st.st_size));
+}
+
+FileImage read_file_image(File& file, int64_t length)
+{
+    if (length <= 0) return FileImage();
+    const size_t size = size_t(length);
     // Fresh anonymous pages, not a mapping of the file: the system clears
     // each page as the read first writes it, and nothing else touches them
     // first. (Asking for 2 MiB pages was tried: when the system had none

@@ -300,6 +300,16 @@ Probe probe_file(const std::string& name)
     return probe;
 }
 
+File open_found(const std::string& name, Probe& probe)
+{
+    // The look-up and the open stay two steps here: a file that another
+    // program holds without sharing, or a folder, is found by its attributes
+    // and fails to open, as a read of it after probe_file always has.
+    probe = probe_file(name);
+    if (probe.presence != Presence::PRESENT || probe.length == 0) return File();
+    return open_handle(name, GENERIC_READ, OPEN_EXISTING);
+}
+
 Bytes read_file(const std::string& name)
 {
     Bytes bytes;
@@ -318,7 +328,11 @@ FileImage::~FileImage() { delete[] data_; }
 FileImage read_file_image(const std::string& name)
 {
     File file = open_handle(name, GENERIC_READ, OPEN_EXISTING);
-    const int64_t length = file_length(file);
+    return read_file_image(file, file_length(file));
+}
+
+FileImage read_file_image(File& file, int64_t length)
+{
     if (uint64_t(length) > SIZE_MAX) fail("file too large");
     const size_t size = static_cast<size_t>(length);
     if (size == 0) return FileImage();

@@ -2,8 +2,13 @@
 // and /L, their console lines, the names and bytes of every file written,
 // and the folder before and after each run.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -494,6 +499,66 @@ TEST(Extract, FileNotFound)
     }
 }
 
+// Leaves a socket entry of that name behind (its descriptor closed).
+void bind_socket(const std::string& path)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+// The SLP file looked up for /L, /X and /Ex: what each kind of entry of the
+// name gives. Only a missing or empty file is "File not found!"; a folder of
+// the name, or a folder on the way that does not exist, goes to the trap.
+TEST(Extract, EveryKindOfEntryNamedAsTheSlpFile)
+{
+    const std::string NOT_FOUND = "File not found!\r\n";
+    struct Case {
+        const char* name;
+        const char* slp;  // slot 2 as typed
+        bool posix_only;  // links and pipes, which a Windows build under wine does not see alike
+        std::string out;
+    };
+    const Case cases[] = {
+        {"missing file", "NOPE", false, NOT_FOUND},
+        {"empty file", "EMPTY", false, NOT_FOUND},
+        {"folder of the name", "FOLDER", false, UNEXPECTED},
+        {"folder on the way missing", "NOWHERE\\ONE", false, UNEXPECTED},
+        {"file on the way taken for a folder", "EMPTY.SLP\\ONE", false, UNEXPECTED},
+        {"file on the way found by case", "PLAIN\\ONE", false, UNEXPECTED},
+        {"missing file in a folder found by case", "SUB\\NOPE", false, NOT_FOUND},
+        {"link to nothing", "DANGLING", true, NOT_FOUND},
+        {"link to itself", "LOOP", true, NOT_FOUND},
+        {"named pipe (no length)", "PIPE", true, NOT_FOUND},
+        {"socket (no length, does not open)", "SOCKET", true, NOT_FOUND},
+    };
+    const bool windows = std::getenv("PIXFORM_TEST_RUNNER") != nullptr;
+    for (const Case& c : cases) {
+        if (c.posix_only && windows) continue;
+        for (const char* command : {"/L", "/X", "/E1"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + command);
+            ScratchDir dir;
+            test::write_file(dir / "EMPTY.SLP", ByteString());
+            test::write_file(dir / "plain", one_frame_file());
+            test::make_dir(dir / "FOLDER.SLP");
+            test::make_dir(dir / "sub");
+            test::write_file(dir / "sub/one.slp", one_frame_file());
+            if (!windows) {
+                ASSERT_EQ(::symlink("GONE.SLP", (dir / "DANGLING.SLP").c_str()), 0);
+                ASSERT_EQ(::symlink("LOOP.SLP", (dir / "LOOP.SLP").c_str()), 0);
+                ASSERT_EQ(::mkfifo((dir / "PIPE.SLP").c_str(), 0644), 0);
+                bind_socket(dir / "SOCKET.SLP");
+            }
+            expect_run(dir, {command, c.slp}, c.out, {});
+        }
+    }
+}
+
 TEST(Extract, NegativeFrameCountExportsNothing)
 {
     ByteString f;
@@ -544,6 +609,97 @@ TEST(List, TableWithNegativeValues)
                    "-1 \r\n" + " 2 " + spaces(11) + " 1234567 " + spaces(5) + " 0 " + spaces(11) + "-7 " +
                    spaces(11) + "-2147483648 \r\n",
                {});
+}
+
+// The one frame of one_frame_file, as /L lists it.
+const std::string ONE_FRAME_ROW =
+    " 1 " + spaces(11) + " 5 " + spaces(11) + " 3 " + spaces(11) + " 2 " + spaces(11) + "-1 \r\n";
+
+TEST(List, SlpFileFoundByEveryPath)
+{
+    struct Case {
+        const char* name;
+        const char* slp;
+        bool posix_only;
+    };
+    const Case cases[] = {
+        {"name as stored", "EXACT", false},
+        {"stored in lower case", "LOWER", false},
+        {"folder and name in lower case", "SUB\\ONE", false},
+        {"through the parent folder", "SUB\\..\\EXACT", false},
+        {"link to a file", "LINKED", true},
+        {"link to a folder, found by case", "LINKDIR\\ONE", true},
+    };
+    const bool windows = std::getenv("PIXFORM_TEST_RUNNER") != nullptr;
+    for (const Case& c : cases) {
+        if (c.posix_only && windows) continue;
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        test::write_file(dir / "EXACT.SLP", one_frame_file());
+        test::write_file(dir / "lower.slp", one_frame_file());
+        test::make_dir(dir / "sub");
+        test::write_file(dir / "sub/one.slp", one_frame_file());
+        if (!windows) {
+            ASSERT_EQ(::symlink("sub/one.slp", (dir / "LINKED.SLP").c_str()), 0);
+            ASSERT_EQ(::symlink("sub", (dir / "linkdir").c_str()), 0);
+        }
+        expect_run(dir, {"/L", c.slp}, LIST_HEAD + ONE_FRAME_ROW, {});
+    }
+}
+
+// A row as /L prints it from the console's first column: each number its
+// sign byte, digits and blank, the first four padded to 14 columns.
+std::string list_row(int64_t n, int64_t width, int64_t height, int64_t x, int64_t y)
+{
+    auto item = [](int64_t v) { return (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v) + " "; };
+    auto zoned = [&](int64_t v) {
+        const std::string text = item(v);
+        return text + spaces(int(14 - text.size()));
+    };
+    return zoned(n) + zoned(width) + zoned(height) + zoned(x) + item(y) + "\r\n";
+}
+
+TEST(List, TableLongerThanTheFirstRead)
+{
+    // 700 frames: the table runs to byte 22,432, past the first 16 KiB. Frame
+    // n is n wide, n + 1000 high, centred at -n, 7.
+    struct Case {
+        const char* name;
+        size_t keep;  // bytes of the file kept; records past them read as 0
+    };
+    const Case cases[] = {
+        {"whole table", 32 * 701},
+        {"cut inside the record of frame 600", 32 * 600 + 20},
+        {"cut at the first 16 KiB", 16384},
+        {"cut one byte past it", 16385},
+    };
+    ByteString full;
+    slp_header(full, 700);
+    for (int32_t n = 1; n <= 700; ++n) {
+        i32(full, 0);         // +0 command_table_offset
+        i32(full, 0);         // +4 outline_table_offset
+        i32(full, 0);         // +8 palette_offset
+        i32(full, 0);         // +12 properties
+        i32(full, n);         // +16 width
+        i32(full, n + 1000);  // +20 height
+        i32(full, -n);        // +24 center_x
+        i32(full, 7);         // +28 center_y
+    }
+    ASSERT_EQ(full.size(), 32u * 701u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        test::write_file(dir / "LONG.SLP", ByteString(full.begin(), full.begin() + ptrdiff_t(c.keep)));
+        std::string expected = LIST_HEAD;
+        for (int64_t n = 1; n <= 700; ++n) {
+            // Record n is bytes 32 n to 32 n + 31; a field is there when all
+            // of its four bytes are.
+            const size_t at = size_t(32 * n);
+            auto field = [&](size_t offset, int64_t v) { return at + offset + 4 <= c.keep ? v : 0; };
+            expected += list_row(n, field(16, n), field(20, n + 1000), field(24, -n), field(28, 7));
+        }
+        expect_run(dir, {"/L", "LONG"}, expected, {});
+    }
 }
 
 TEST(List, SilentListPrintsNothing)
