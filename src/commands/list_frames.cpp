@@ -1,6 +1,9 @@
 // /L: the header, the rule line and one row per frame record.
 #include "commands/list_frames.h"
 
+#include <cstring>
+#include <memory>
+
 #include "commands/extract.h"
 #include "host/failure.h"
 #include "host/host.h"
@@ -9,31 +12,27 @@
 
 namespace pixform {
 
-namespace {
-
-constexpr size_t FIRST_READ = size_t(1) << 14;  // the header and 511 frame records
-
-}  // namespace
-
 void list_frames(ArgumentList& arguments, const Settings& settings)
 {
     if (settings.silent) end_program();  // the table is all this command makes
-    // Only the header and the frame records are read: one read for files of
-    // up to 511 frames, a second one for the rest of a longer table. Bytes
-    // past what was read lie past the table or past the end of the file, and
-    // read as 0 either way.
+    // Only the header and the frame records are read: the header first, for
+    // the number of frames, then exactly the records, into memory that
+    // nothing clears first. Bytes past what was read lie past the end of the
+    // file, and read as 0.
     int64_t length = 0;
     host::File slp = find_slp_file(arguments, settings, length);
-    Bytes bytes(FIRST_READ);
-    bytes.resize(host::read_at(slp, 0, bytes.data(), bytes.size()));
-    const int32_t frame_count = read_frame_count(slp_file(bytes));
+    uint8_t header[SLP_HEADER_SIZE];
+    const size_t header_got = host::read_at(slp, 0, header, sizeof header);
+    const int32_t frame_count = read_frame_count(SlpFile{header, int64_t(header_got)});
     const int32_t last = frames_to_visit(frame_count);
-    const size_t table_end = size_t(FRAME_RECORD_SIZE) * size_t(last > 0 ? last + 1 : 1);
-    if (bytes.size() == FIRST_READ && table_end > FIRST_READ) {
-        bytes.resize(table_end);
-        bytes.resize(host::read_at(slp, 0, bytes.data(), bytes.size()));
-    }
-    const SlpFile file = slp_file(bytes);
+    const size_t table_end =
+        size_t(SLP_HEADER_SIZE) + size_t(FRAME_RECORD_SIZE) * size_t(last > 0 ? last : 0);
+    std::unique_ptr<uint8_t[]> table(new uint8_t[table_end]);
+    std::memcpy(table.get(), header, header_got);
+    size_t got = header_got;
+    if (got == sizeof header && table_end > got)
+        got += host::read_at(slp, int64_t(got), table.get() + got, table_end - got);
+    const SlpFile file{table.get(), int64_t(got)};
     Channel& out = console();
     print_text(out, "Img #", zone);
     print_text(out, "X Size", zone);

@@ -659,19 +659,24 @@ std::string list_row(int64_t n, int64_t width, int64_t height, int64_t x, int64_
     return zoned(n) + zoned(width) + zoned(height) + zoned(x) + item(y) + "\r\n";
 }
 
-TEST(List, TableLongerThanTheFirstRead)
+TEST(List, LongTableWholeAndCut)
 {
-    // 700 frames: the table runs to byte 22,432, past the first 16 KiB. Frame
-    // n is n wide, n + 1000 high, centred at -n, 7.
+    // 700 frames: the table runs to byte 22,432. Frame n is n wide, n + 1000
+    // high, centred at -n, 7. A file cut short lists 0 for every field whose
+    // bytes it lacks.
     struct Case {
         const char* name;
-        size_t keep;  // bytes of the file kept; records past them read as 0
+        size_t keep;  // bytes of the file kept
     };
     const Case cases[] = {
         {"whole table", 32 * 701},
+        {"table and more behind it", 32 * 701 + 100},
         {"cut inside the record of frame 600", 32 * 600 + 20},
-        {"cut at the first 16 KiB", 16384},
+        {"cut at 16 KiB", 16384},
         {"cut one byte past it", 16385},
+        {"cut behind the header", 32},
+        {"cut inside the header, the count still whole", 8},
+        {"cut inside the count, its low two bytes kept", 6},
     };
     ByteString full;
     slp_header(full, 700);
@@ -686,6 +691,7 @@ TEST(List, TableLongerThanTheFirstRead)
         i32(full, 7);         // +28 center_y
     }
     ASSERT_EQ(full.size(), 32u * 701u);
+    full.resize(full.size() + 100, 0xEE);  // bytes behind the table, never listed
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
