@@ -89,11 +89,8 @@ private:
     size_t size_ = 0;
 };
 
-// The whole file as a FileImage. A file that cannot be opened or read is a
-// failure.
-FileImage read_file_image(const std::string& name);
-
-// The same of a file that open_found opened, `length` bytes long.
+// The whole of a file that open_found opened, `length` bytes long, as a
+// FileImage. A file that cannot be read is a failure.
 FileImage read_file_image(File& file, int64_t length);
 
 // The same into `bytes`, whose storage is kept: a caller that reads many

@@ -345,16 +345,6 @@ FileImage::~FileImage()
     if (data_ != nullptr) ::munmap(data_, size_);
 }
 
-FileImage read_file_image(const std::string& name)
-{
-    Resolved r = resolve(name);
-    if (!r.folder_found || !r.exists) fail("file not found");
-    File file(open_checked(r.path, O_RDONLY));
-    struct stat st;
-    if (::fstat(int(file.handle()), &st) != 0 || !S_ISREG(st.st_mode)) fail("not a file");
-    return read_file_image(file, int64_t(st.st_size));
-}
-
 FileImage read_file_image(File& file, int64_t length)
 {
     if (length <= 0) return FileImage();

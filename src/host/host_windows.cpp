@@ -325,12 +325,6 @@ void read_file_into(const std::string& name, Bytes& bytes)
 
 FileImage::~FileImage() { delete[] data_; }
 
-FileImage read_file_image(const std::string& name)
-{
-    File file = open_handle(name, GENERIC_READ, OPEN_EXISTING);
-    return read_file_image(file, file_length(file));
-}
-
 FileImage read_file_image(File& file, int64_t length)
 {
     if (uint64_t(length) > SIZE_MAX) fail("file too large");
