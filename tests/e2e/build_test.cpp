@@ -13,29 +13,6 @@
 namespace pixform::test {
 namespace {
 
-// An 8-bit bitmap laid out as the program writes them; `rows` are the pixel
-// rows exactly as stored (bottom row first for a positive height), padding
-// included, with the game palette.
-ByteString bitmap(int32_t width, int32_t height, const ByteString& rows)
-{
-    const ByteString palette = game_palette();
-    return cat({hex("42 4D"),                       // +0 signature
-                le32(1078 + int64_t(rows.size())),  // +2 file size
-                le32(0),                            // +6 reserved
-                le32(1078),                         // +10 pixel data offset
-                le32(40),                           // +14 information header size
-                le32(width),                        // +18 width
-                le32(height),                       // +22 height
-                le16(1),                            // +26 planes
-                le16(8),                            // +28 bits per pixel
-                le32(0),                            // +30 compression: none
-                le32(int64_t(rows.size())),         // +34 pixel data size
-                le32(2834), le32(2834),             // +38, +42 pixels per metre
-                le32(256), le32(256),               // +46 colours used, +50 important
-                palette,                            // +54
-                rows});
-}
-
 ByteString slp_header(int32_t count)
 {
     return cat({hex("32 2E 30 4E"),  // "2.0N"
@@ -72,8 +49,8 @@ InputFile folder(const std::string& path) { return {path + "/", {}}; }
 Files frame_a(const std::string& g = "G001.BMP", const std::string& s = "S001.BMP",
               const std::string& c = "C001.TXT")
 {
-    return {{g, bitmap(3, 2, hex("11 22 33 00  05 05 09 00"))},
-            {s, bitmap(3, 2, hex("00 78 10 00  FF FF 00 00"))},
+    return {{g, frame_bitmap(3, 2, hex("11 22 33 00  05 05 09 00"))},
+            {s, frame_bitmap(3, 2, hex("00 78 10 00  FF FF 00 00"))},
             text(c, " 1 , 2 \r\n")};
 }
 
@@ -85,8 +62,8 @@ const char* const A_AT_96 = "00 00 01 00 01 00 00 00  70 00 00 00 73 00 00 00  2
 // Frame B, 2 x 1: opaque 7 8. Centre -3, 4. Row: 17 07 17 08 0F.
 Files frame_b(const std::string& number = "002")
 {
-    return {{"G" + number + ".BMP", bitmap(2, 1, hex("07 08 00 00"))},
-            {"S" + number + ".BMP", bitmap(2, 1, hex("FF FF 00 00"))},
+    return {{"G" + number + ".BMP", frame_bitmap(2, 1, hex("07 08 00 00"))},
+            {"S" + number + ".BMP", frame_bitmap(2, 1, hex("FF FF 00 00"))},
             text("C" + number + ".TXT", "-3 , 4 \r\n")};
 }
 
@@ -166,8 +143,8 @@ TEST(Build, WritesFrames)
               hex("00 00 00 00  9F 00 00 00  17 07 17 08 0F"),                                   // at 151
               hex("00 00 01 00 01 00 00 00  B4 00 00 00 B7 00 00 00  27 05 0F 1B 1A 00 0F")})},  // at 164
         {"empty row between rows",
-         {{"G001.BMP", bitmap(2, 3, hex("44 55 00 00  66 77 00 00  01 01 00 00"))},
-          {"S001.BMP", bitmap(2, 3, hex("78 00 00 00  00 00 00 00  FF FF 00 00"))},
+         {{"G001.BMP", frame_bitmap(2, 3, hex("44 55 00 00  66 77 00 00  01 01 00 00"))},
+          {"S001.BMP", frame_bitmap(2, 3, hex("78 00 00 00  00 00 00 00  FF FF 00 00"))},
           text("C001.TXT", " 0 , 0 \r\n")},
          {"/B", "X", "G001"},
          "Processing 1 images into file X.SLP\r\n" + FINISHED,
@@ -177,8 +154,8 @@ TEST(Build, WritesFrames)
               hex("58 00 00 00  5B 00 00 00  5B 00 00 00"),  // command offsets at 76
               hex("27 01 0F  1B 0F")})},                     // rows 1 and 3 at 88
         {"all-empty frame",
-         Files{{"G001.BMP", bitmap(3, 2, hex("01 02 03 00  04 05 06 00"))},
-               {"S001.BMP", bitmap(3, 2, hex("00 00 00 00  00 00 00 00"))},
+         Files{{"G001.BMP", frame_bitmap(3, 2, hex("01 02 03 00  04 05 06 00"))},
+               {"S001.BMP", frame_bitmap(3, 2, hex("00 00 00 00  00 00 00 00"))},
                text("C001.TXT", " 1 , 2 \r\n")} +
              frame_b(),
          {"/B", "X", "G001", "G002"},
@@ -188,8 +165,8 @@ TEST(Build, WritesFrames)
               hex("00 80 00 80 00 80 00 80  70 00 00 00 70 00 00 00"),  // at 96, no row bytes
               hex("00 00 00 00  78 00 00 00  17 07 17 08 0F")})},       // at 112
         {"height 0",
-         Files{{"G003.BMP", bitmap(4, 0, {})},
-               {"S003.BMP", bitmap(4, 0, {})},
+         Files{{"G003.BMP", frame_bitmap(4, 0, {})},
+               {"S003.BMP", frame_bitmap(4, 0, {})},
                text("C003.TXT", " 7 , 8 \r\n")} +
              frame_b(),
          {"/B", "X", "G003", "G002"},
@@ -200,8 +177,8 @@ TEST(Build, WritesFrames)
         {"width 5",
          // Stride 8; the three bytes behind each row are opaque in the mask
          // and must not be encoded.
-         {{"G001.BMP", bitmap(5, 2, hex("AA BB CC DD EE 09 09 09  00 03 03 00 00 09 09 09"))},
-          {"S001.BMP", bitmap(5, 2, hex("78 00 00 00 11 FF FF FF  00 FF FF 00 00 FF FF FF"))},
+         {{"G001.BMP", frame_bitmap(5, 2, hex("AA BB CC DD EE 09 09 09  00 03 03 00 00 09 09 09"))},
+          {"S001.BMP", frame_bitmap(5, 2, hex("78 00 00 00 11 FF FF FF  00 FF FF 00 00 FF FF FF"))},
           text("C001.TXT", " 1 , 2 \r\n")},
          {"/B", "X", "G001"},
          "Processing 1 images into file X.SLP\r\n" + FINISHED,
@@ -211,16 +188,16 @@ TEST(Build, WritesFrames)
         {"image bitmap with two extra bytes",
          // Rows are found from the end of each file: the image's row is
          // 03 04 05 06, the mask's FF FF 00 00.
-         {{"G002.BMP", bitmap(2, 1, hex("01 02 03 04 05 06"))},
-          {"S002.BMP", bitmap(2, 1, hex("FF FF 00 00"))},
+         {{"G002.BMP", frame_bitmap(2, 1, hex("01 02 03 04 05 06"))},
+          {"S002.BMP", frame_bitmap(2, 1, hex("FF FF 00 00"))},
           text("C002.TXT", "-3 , 4 \r\n")},
          {"/B", "X", "G002"},
          "Processing 1 images into file X.SLP\r\n" + FINISHED,
          "X.SLP",
          cat({slp_header(1), record(68, 64, 2, 1, -3, 4), hex("00 00 00 00  48 00 00 00  17 03 17 04 0F")})},
         {"top-down bitmap",
-         {{"G001.BMP", bitmap(2, -2, hex("01 01 00 00  02 03 00 00"))},
-          {"S001.BMP", bitmap(2, -2, hex("FF FF 00 00  78 10 00 00"))},
+         {{"G001.BMP", frame_bitmap(2, -2, hex("01 01 00 00  02 03 00 00"))},
+          {"S001.BMP", frame_bitmap(2, -2, hex("FF FF 00 00  78 10 00 00"))},
           text("C001.TXT", " 1 , 2 \r\n")},
          {"/B", "X", "G001"},
          "Processing 1 images into file X.SLP\r\n" + FINISHED,
@@ -317,17 +294,17 @@ TEST(Build, NamesOutput)
 Files art_folder()
 {
     return {folder("ART"),
-            {"ART/G001.BMP", bitmap(1, 1, hex("05 00 00 00"))},
-            {"ART/S001.BMP", bitmap(1, 1, hex("FF 00 00 00"))},
+            {"ART/G001.BMP", frame_bitmap(1, 1, hex("05 00 00 00"))},
+            {"ART/S001.BMP", frame_bitmap(1, 1, hex("FF 00 00 00"))},
             text("ART/C001.TXT", " 10 , 20 \r\n"),
-            {"ART/g002.bmp", bitmap(1, 1, hex("09 00 00 00"))},
-            {"ART/s002.bmp", bitmap(1, 1, hex("78 00 00 00"))},
+            {"ART/g002.bmp", frame_bitmap(1, 1, hex("09 00 00 00"))},
+            {"ART/s002.bmp", frame_bitmap(1, 1, hex("78 00 00 00"))},
             text("ART/c002.txt", " 30 , 40 \r\n"),
-            {"ART/G003", bitmap(1, 1, hex("00 00 00 00"))},
-            {"ART/S003", bitmap(1, 1, hex("10 00 00 00"))},
+            {"ART/G003", frame_bitmap(1, 1, hex("00 00 00 00"))},
+            {"ART/S003", frame_bitmap(1, 1, hex("10 00 00 00"))},
             text("ART/.TXT", " 50 , 60 \r\n"),
             folder("ART/GDIR"),
-            {"G005.BMP", bitmap(1, 1, hex("05 00 00 00"))}};
+            {"G005.BMP", frame_bitmap(1, 1, hex("05 00 00 00"))}};
 }
 
 const ByteString ART_FRAMES = cat({slp_header(3), record(132, 128, 1, 1, 10, 20),
@@ -502,7 +479,7 @@ TEST(Build, KeepsPartialOutput)
     // 20 x 2, but the image bitmap is its first 26 header bytes and four
     // pixel bytes: row 1 lies at offset 10 (header bytes 10 to 25, then
     // 05 05 05 05), row 2 would lie at -10.
-    const ByteString full_header = bitmap(20, 2, {});
+    const ByteString full_header = frame_bitmap(20, 2, {});
     const ByteString short_image =
         cat({ByteString(full_header.begin(), full_header.begin() + 26), hex("05 05 05 05")});
     ByteString short_mask_rows(20, 0xFF);  // row 2, never reached
@@ -510,7 +487,7 @@ TEST(Build, KeepsPartialOutput)
     short_mask_rows.insert(short_mask_rows.end(), mask_row_1.begin(), mask_row_1.end());
     auto short_frame_as = [&](const std::string& number) {
         return Files{{"G" + number + ".BMP", short_image},
-                     {"S" + number + ".BMP", bitmap(20, 2, short_mask_rows)},
+                     {"S" + number + ".BMP", frame_bitmap(20, 2, short_mask_rows)},
                      text("C" + number + ".TXT", "-3 , 4 \r\n")};
     };
     const Files short_frame = short_frame_as("002");
@@ -526,8 +503,8 @@ TEST(Build, KeepsPartialOutput)
     // start at 128 + 4800 + 2001 (j - 1).
     ByteString wide_pixels, wide_mask(600000, 0xFF);
     for (int i = 0; i < 600000; ++i) wide_pixels.push_back(uint8_t(1 + i % 2));
-    const Files wide_frame = {{"G001.BMP", bitmap(1000, 600, wide_pixels)},
-                              {"S001.BMP", bitmap(1000, 600, wide_mask)},
+    const Files wide_frame = {{"G001.BMP", frame_bitmap(1000, 600, wide_pixels)},
+                              {"S001.BMP", frame_bitmap(1000, 600, wide_mask)},
                               text("C001.TXT", "5 6\r\n")};
     ByteString wide_block(2400, 0);  // outline table: both paddings 0 in every row
     ByteString wide_row;
@@ -541,13 +518,13 @@ TEST(Build, KeepsPartialOutput)
     ByteString gap_pixels(4100, 0), gap_mask(4100, 0);
     gap_pixels[1] = gap_pixels[4098] = 0x05;
     gap_mask[1] = gap_mask[4098] = 0xFF;
-    const Files gap_frame = {{"G002.BMP", bitmap(4099, 1, gap_pixels)},
-                             {"S002.BMP", bitmap(4099, 1, gap_mask)},
+    const Files gap_frame = {{"G002.BMP", frame_bitmap(4099, 1, gap_pixels)},
+                             {"S002.BMP", frame_bitmap(4099, 1, gap_mask)},
                              text("C002.TXT", "-3 , 4 \r\n")};
 
     auto sized_frame = [](int32_t width, int32_t height) {
-        return Files{{"G002.BMP", bitmap(width, height, {})},
-                     {"S002.BMP", bitmap(width, height, {})},
+        return Files{{"G002.BMP", frame_bitmap(width, height, {})},
+                     {"S002.BMP", frame_bitmap(width, height, {})},
                      text("C002.TXT", "-3 , 4 \r\n")};
     };
     const std::vector<std::string> args = {"/B", "X", "G001", "G002"};

@@ -21,8 +21,8 @@ using pixform::test::append;
 using pixform::test::as_string;
 using pixform::test::ByteString;
 using pixform::test::exists;
+using pixform::test::frame_bitmap;
 using pixform::test::hex;
-using pixform::test::le32;
 using pixform::test::read_file;
 using pixform::test::run_command;
 using pixform::test::run_pixform;
@@ -89,34 +89,17 @@ std::string file_hex(const std::string& path) { return to_hex(read_file(path)); 
 
 int64_t stride_of(int64_t width) { return (width + 3) / 4 * 4; }
 
-// A bitmap as the program writes it: its header and palette, then the rows
-// (hex, top row first) stored bottom row first, each padded with 0 to a
-// multiple of 4 bytes.
-ByteString program_bitmap(int32_t width, const std::vector<std::string>& rows)
+// The palette above as a bitmap stores it: blue, green, red, 0 per entry.
+// Written out here apart from the program's, so the extracted files'
+// palettes are checked against this text.
+ByteString written_palette()
 {
-    const int64_t height = int64_t(rows.size());
-    const int64_t data_size = stride_of(width) * height;
-    ByteString bmp = hex("42 4D");        // +0 signature
-    append(bmp, le32(1078 + data_size));  // +2 file size
-    append(bmp, hex("00 00 00 00"));      // +6 reserved
-    append(bmp, hex("36 04 00 00"));      // +10 pixel data at 1078
-    append(bmp, hex("28 00 00 00"));      // +14 information header size
-    append(bmp, le32(width));             // +18 width
-    append(bmp, le32(height));            // +22 height, bottom row first
-    append(bmp, hex("01 00 08 00"));      // +26 one plane, +28 8 bits per pixel
-    append(bmp, hex("00 00 00 00"));      // +30 no compression
-    append(bmp, le32(data_size));         // +34 pixel data size
-    append(bmp, hex("12 0B 00 00 12 0B 00 00 00 01 00 00 00 01 00 00"));  // +38 resolution, +46 colours
-    for (int i = 0; i < 256; ++i) {                                       // +54 palette, blue green red 0
+    ByteString palette;
+    for (int i = 0; i < 256; ++i) {
         const ByteString rgb = hex(palette_rgb(i));
-        append(bmp, {rgb[2], rgb[1], rgb[0], 0});
+        append(palette, {rgb[2], rgb[1], rgb[0], 0});
     }
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        ByteString bytes = hex(*row);
-        bytes.resize(size_t(stride_of(width)), 0);
-        append(bmp, bytes);
-    }
-    return bmp;
+    return palette;
 }
 
 // What ImageMagick's rgb: dump of such a bitmap holds: 3 bytes a pixel, top row first.
@@ -305,7 +288,8 @@ TEST_F(Interop, ExtractedBitmapsOpenInPillowAndImageMagick)
         for (const bool is_mask : {false, true}) {
             const std::string name = (is_mask ? "S" : "G") + frame.stem + ".BMP";
             const std::vector<std::string>& rows = is_mask ? frame.mask : frame.pixels;
-            EXPECT_EQ(file_hex(work / name), to_hex(program_bitmap(frame.width, rows))) << name;
+            EXPECT_EQ(file_hex(work / name), to_hex(frame_bitmap(frame.width, rows, written_palette())))
+                << name;
             bitmaps.push_back(name);
             pillow_expected += pillow_view(name, frame.width, 256, 1078, height, PALETTE_SPOTS, rows);
             magick_expected += magick_view(name, frame.width, height);
@@ -444,8 +428,9 @@ TEST_F(Interop, PaletteBitmapsWrittenByToolsBuildAndComeBack)
         EXPECT_EQ(file_hex(work / "G0001.BMP"), image_in);
         EXPECT_EQ(file_hex(work / "S0001.BMP"), mask_in);
         EXPECT_EQ(as_string(read_file(work / "C0007701.TXT")), " 4 ,-2 \r\n");
-        EXPECT_EQ(file_hex(work / "G0007701.BMP"), to_hex(program_bitmap(5, picture.extracted)));
-        EXPECT_EQ(file_hex(work / "S0007701.BMP"), to_hex(program_bitmap(5, MASK_ROWS)));
+        EXPECT_EQ(file_hex(work / "G0007701.BMP"),
+                  to_hex(frame_bitmap(5, picture.extracted, written_palette())));
+        EXPECT_EQ(file_hex(work / "S0007701.BMP"), to_hex(frame_bitmap(5, MASK_ROWS, written_palette())));
     }
 }
 

@@ -15,28 +15,6 @@
 namespace pixform::test {
 namespace {
 
-// An 8-bit bitmap as /X writes it: headers, the game palette, then the
-// stored rows (bottom row first, padded to 4 bytes).
-ByteString bitmap(int32_t width, int32_t height, const std::string& rows_hex)
-{
-    const ByteString rows = hex(rows_hex);
-    return cat({hex("42 4D"),                       // +0 signature
-                le32(1078 + int64_t(rows.size())),  // +2 file size
-                le32(0),                            // +6 reserved
-                le32(1078),                         // +10 pixel data offset
-                le32(40),                           // +14 information header size
-                le32(width),                        // +18 width
-                le32(height),                       // +22 height
-                le16(1),                            // +26 planes
-                le16(8),                            // +28 bits per pixel
-                le32(0),                            // +30 compression: none
-                le32(int64_t(rows.size())),         // +34 pixel data size
-                le32(2834), le32(2834),             // +38, +42 pixels per metre
-                le32(256), le32(256),               // +46 colours used, +50 important
-                game_palette(),                     // +54
-                rows});
-}
-
 // Two frames. A, 3 x 2, centre 1, 2: top row opaque 5 5 and a transparent
 // pixel, bottom row a transparent pixel, shadow and player colour 0. B,
 // 2 x 1, centre -3, 4: opaque 7 8. Their rows are the commands that /B
@@ -91,10 +69,10 @@ std::vector<std::pair<std::string, ByteString>> extracted(const std::string& fol
     return {
         {folder + "C" + stem + "01.TXT", as_bytes(" 1 , 2 \r\n")},
         {folder + "C" + stem + "02.TXT", as_bytes("-3 , 4 \r\n")},
-        {folder + "G" + stem + "01.BMP", bitmap(3, 2, "00 78 10 00  05 05 00 00")},
-        {folder + "G" + stem + "02.BMP", bitmap(2, 1, "07 08 00 00")},
-        {folder + "S" + stem + "01.BMP", bitmap(3, 2, "00 78 10 00  FF FF 00 00")},
-        {folder + "S" + stem + "02.BMP", bitmap(2, 1, "FF FF 00 00")},
+        {folder + "G" + stem + "01.BMP", frame_bitmap(3, 2, hex("00 78 10 00  05 05 00 00"))},
+        {folder + "G" + stem + "02.BMP", frame_bitmap(2, 1, hex("07 08 00 00"))},
+        {folder + "S" + stem + "01.BMP", frame_bitmap(3, 2, hex("00 78 10 00  FF FF 00 00"))},
+        {folder + "S" + stem + "02.BMP", frame_bitmap(2, 1, hex("FF FF 00 00"))},
     };
 }
 

@@ -29,41 +29,11 @@ private:
 
 int32_t stride_of(int32_t width) { return (width + 3) / 4 * 4; }
 
-void put32(ByteString& b, size_t at, int64_t v)
-{
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
-}
-
 int32_t get32(const ByteString& b, size_t at)
 {
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = (v << 8) | b[at + size_t(i)];
     return static_cast<int32_t>(v);
-}
-
-// A bottom-up 8-bit bitmap: file and information headers, the game
-// palette, then the stored rows.
-ByteString bitmap(int32_t width, int32_t height, const ByteString& rows)
-{
-    ByteString b(size_t(HEADER), 0);
-    b[0] = 'B';  // +0 signature
-    b[1] = 'M';
-    put32(b, 2, HEADER + int64_t(rows.size()));  // +2 file size
-    put32(b, 10, HEADER);                        // +10 pixel data offset
-    put32(b, 14, 40);                            // +14 information header size
-    put32(b, 18, width);                         // +18 width
-    put32(b, 22, height);                        // +22 height
-    b[26] = 1;                                   // +26 planes
-    b[28] = 8;                                   // +28 bits per pixel; +30 compression 0
-    put32(b, 34, int64_t(rows.size()));          // +34 pixel data size
-    put32(b, 38, 2834);                          // +38, +42 pixels per metre
-    put32(b, 42, 2834);
-    put32(b, 46, 256);  // +46 colours used, +50 important
-    put32(b, 50, 256);
-    const ByteString palette = game_palette();
-    std::copy(palette.begin(), palette.end(), b.begin() + 54);
-    b.insert(b.end(), rows.begin(), rows.end());
-    return b;
 }
 
 // A number as a centre file holds it: a sign byte (space or "-"), the digits,
@@ -206,8 +176,8 @@ TEST(RoundTrip, BuildExtractRebuild)
         for (size_t i = 0; i < frames.size(); ++i) {
             const Frame& f = frames[i];
             const std::string id = two_digits(int(i) + 1);
-            write_file(inputs / ("G" + id + ".BMP"), bitmap(f.width, f.height, f.pixels));
-            write_file(inputs / ("S" + id + ".BMP"), bitmap(f.width, f.height, f.mask));
+            write_file(inputs / ("G" + id + ".BMP"), frame_bitmap(f.width, f.height, f.pixels));
+            write_file(inputs / ("S" + id + ".BMP"), frame_bitmap(f.width, f.height, f.mask));
             write_file(inputs / ("C" + id + ".TXT"), number_item(f.cx) + "," + number_item(f.cy) + "\r\n");
         }
         RunResult r = run_pixform(inputs.path(), {"/B", "SLP12345", "G*.BMP"});

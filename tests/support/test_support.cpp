@@ -68,6 +68,42 @@ ByteString game_palette()
     return ByteString(palette, palette + 1024);
 }
 
+ByteString frame_bitmap(int32_t width, int32_t height, const ByteString& stored_rows,
+                        const ByteString& palette)
+{
+    if (palette.size() != 1024) throw std::runtime_error("a palette of 256 entries is 1024 bytes");
+    const int64_t data_size = int64_t(stored_rows.size());
+    return cat({hex("42 4D"),            // +0 signature
+                le32(1078 + data_size),  // +2 file size
+                le32(0),                 // +6 two reserved fields
+                le32(1078),              // +10 pixel data offset
+                le32(40),                // +14 information header size
+                le32(width),             // +18 width
+                le32(height),            // +22 height
+                le16(1),                 // +26 planes
+                le16(8),                 // +28 bits per pixel
+                le32(0),                 // +30 compression: none
+                le32(data_size),         // +34 pixel data size
+                le32(2834), le32(2834),  // +38, +42 pixels per metre
+                le32(256), le32(256),    // +46 colours used, +50 important
+                palette,                 // +54 blue, green, red, 0 per entry
+                stored_rows});           // +1078
+}
+
+ByteString frame_bitmap(int32_t width, const std::vector<std::string>& rows_top_first,
+                        const ByteString& palette)
+{
+    const size_t stride = size_t(width + 3) / 4 * 4;
+    ByteString stored;
+    for (auto row = rows_top_first.rbegin(); row != rows_top_first.rend(); ++row) {
+        ByteString bytes = hex(*row);
+        if (bytes.size() > stride) throw std::runtime_error("row longer than its width: " + *row);
+        bytes.resize(stride, 0);
+        append(stored, bytes);
+    }
+    return frame_bitmap(width, int32_t(rows_top_first.size()), stored, palette);
+}
+
 ScratchDir::ScratchDir()
 {
     const char* base = std::getenv("TMPDIR");

@@ -1,5 +1,5 @@
-// Shared test helpers: hex text to bytes, scratch folders, file access and
-// running the built pixform binary in a folder.
+// Shared test helpers: hex text to bytes, the bitmaps /X writes, scratch
+// folders, file access and running the built pixform binary in a folder.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +42,19 @@ private:
 // The game palette as a bitmap stores it: 256 entries of blue, green, red
 // and 0 (1024 bytes). Input bitmaps carry it so that /B names no palette.
 ByteString game_palette();
+
+// An 8-bit bitmap laid out as /X writes it, field by field: the 14-byte file
+// header, the 40-byte information header (2834 pixels per metre, 256
+// colours used and important), the palette (1024 bytes, the game's unless
+// another is given), then `stored_rows` exactly as stored: padding
+// included, bottom row first for a positive height.
+ByteString frame_bitmap(int32_t width, int32_t height, const ByteString& stored_rows,
+                        const ByteString& palette = game_palette());
+
+// The same from rows in hex, top row first: each is padded with 0 to a
+// multiple of 4 bytes and stored bottom row first; the height is their count.
+ByteString frame_bitmap(int32_t width, const std::vector<std::string>& rows_top_first,
+                        const ByteString& palette = game_palette());
 
 void write_file(const std::string& path, const ByteString& bytes);
 void write_file(const std::string& path, const std::string& bytes);
