@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sample_sprite.h"
 #include "support/test_support.h"
 
 namespace pixform::test {
@@ -72,36 +73,6 @@ const Copy COPIES[] = {
     {"with space/SLP00504.SLP", "with space/SLP00504", "00504", "SLP00504.SLP"},
 };
 
-// The sample's frames as the file format gives them: each frame's centre
-// file, the bitmaps' sizes (1078 bytes of header and palette, then the rows
-// padded to four bytes), and frame 4's rows, bottom row first.
-struct Frame {
-    const char* centre;
-    size_t bitmap_size;
-};
-const Frame FRAMES[] = {
-    {" 4 , 11 \r\n", 1078 + 12 * 12},  // 9 x 12
-    {" 6 , 4 \r\n", 1078 + 5 * 16},    // 13 x 5
-    {" 1 , 7 \r\n", 1078 + 8 * 96},    // 96 x 8
-    {" 0 , 6 \r\n", 1078 + 7 * 8},     // 6 x 7
-};
-const char* const FRAME_4_PIXELS =
-    "00 00 00 00 00 00 00 00"   // row 6: empty
-    "38 00 00 00 00 00 00 00"   // row 5: pole
-    "38 00 00 00 00 00 00 00"   // row 4: pole
-    "38 13 12 11 10 78 00 00"   // row 3: player colours 3 2 1 0, shadow
-    "38 15 15 15 15 00 00 00"   // row 2: player colour 5, four times
-    "38 10 11 12 13 00 00 00"   // row 1: player colours 0 1 2 3
-    "00 00 00 00 00 00 00 00";  // row 0: empty
-const char* const FRAME_4_MASK =
-    "00 00 00 00 00 00 00 00"
-    "FF 00 00 00 00 00 00 00"
-    "FF 00 00 00 00 00 00 00"
-    "FF 13 12 11 10 78 00 00"
-    "FF 15 15 15 15 00 00 00"
-    "FF 10 11 12 13 00 00 00"
-    "00 00 00 00 00 00 00 00";
-
 std::string frame_name(char kind, const Copy& copy, int frame, const char* ending)
 {
     return std::string(1, kind) + copy.stem + "0" + std::to_string(frame) + ending;
@@ -113,8 +84,8 @@ void expect_sample_frames(const ScratchDir& dir, const Copy& copy)
     const std::string folder = dir / copy.folder;
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE("frame " + std::to_string(n));
-        const Frame& f = FRAMES[n - 1];
-        EXPECT_EQ(as_string(read_file(folder + "/" + frame_name('C', copy, n, ".TXT"))), f.centre);
+        const SampleFrame& f = SAMPLE_FRAMES[n - 1];
+        EXPECT_EQ(as_string(read_file(folder + "/" + frame_name('C', copy, n, ".TXT"))), f.centre_file);
         EXPECT_EQ(read_file(folder + "/" + frame_name('G', copy, n, ".BMP")).size(), f.bitmap_size);
         EXPECT_EQ(read_file(folder + "/" + frame_name('S', copy, n, ".BMP")).size(), f.bitmap_size);
     }
@@ -122,8 +93,8 @@ void expect_sample_frames(const ScratchDir& dir, const Copy& copy)
     const ByteString s = read_file(folder + "/" + frame_name('S', copy, 4, ".BMP"));
     ASSERT_EQ(g.size(), 1134u);
     ASSERT_EQ(s.size(), 1134u);
-    EXPECT_EQ(to_hex(ByteString(g.begin() + 1078, g.end())), to_hex(hex(FRAME_4_PIXELS)));
-    EXPECT_EQ(to_hex(ByteString(s.begin() + 1078, s.end())), to_hex(hex(FRAME_4_MASK)));
+    EXPECT_EQ(to_hex(ByteString(g.begin() + 1078, g.end())), to_hex(hex(SAMPLE_FRAME_4_PIXELS)));
+    EXPECT_EQ(to_hex(ByteString(s.begin() + 1078, s.end())), to_hex(hex(SAMPLE_FRAME_4_MASK)));
 }
 
 std::vector<std::string> frame_files(const Copy& copy)
@@ -210,14 +181,7 @@ TEST_F(Batch, RebuildMakesEachFolderASpriteFileOfTheOriginalName)
     EXPECT_EQ(sorted_lines(r.out), expected_lines);
 
     // Each built file lists the sample's four frames and gives back frame 4.
-    const std::string s11(11, ' '), s10(10, ' ');
-    std::string table =
-        "Img #         X Size        Y Size        X Center      YCenter\r\n"
-        "-----         ------        ------        --------      -------\r\n";
-    table += " 1 " + s11 + " 9 " + s11 + " 12 " + s10 + " 4 " + s11 + " 11 \r\n";
-    table += " 2 " + s11 + " 13 " + s10 + " 5 " + s11 + " 6 " + s11 + " 4 \r\n";
-    table += " 3 " + s11 + " 96 " + s10 + " 8 " + s11 + " 1 " + s11 + " 7 \r\n";
-    table += " 4 " + s11 + " 6 " + s11 + " 7 " + s11 + " 0 " + s11 + " 6 \r\n";
+    const std::string table = sample_listing();
     std::vector<ByteString> built;
     for (const Copy& copy : COPIES) {
         SCOPED_TRACE(copy.folder);
@@ -230,8 +194,8 @@ TEST_F(Batch, RebuildMakesEachFolderASpriteFileOfTheOriginalName)
         ASSERT_EQ(run_pixform(check.path(), {"/E4", "SLP00500"}).status, 0);
         const ByteString g = read_file(check / "G0050004.BMP"), s = read_file(check / "S0050004.BMP");
         ASSERT_EQ(g.size(), 1134u);
-        EXPECT_EQ(to_hex(ByteString(g.begin() + 1078, g.end())), to_hex(hex(FRAME_4_PIXELS)));
-        EXPECT_EQ(to_hex(ByteString(s.begin() + 1078, s.end())), to_hex(hex(FRAME_4_MASK)));
+        EXPECT_EQ(to_hex(ByteString(g.begin() + 1078, g.end())), to_hex(hex(SAMPLE_FRAME_4_PIXELS)));
+        EXPECT_EQ(to_hex(ByteString(s.begin() + 1078, s.end())), to_hex(hex(SAMPLE_FRAME_4_MASK)));
     }
     for (const ByteString& b : built) EXPECT_TRUE(b == built.front()) << "copies of one sample build alike";
 

@@ -9,25 +9,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/sample_sprite.h"
 #include "support/test_support.h"
 
 namespace pixform::test {
 namespace {
-
-// The sample's frames: width, height, centre.
-struct Frame {
-    int width, height, x, y;
-};
-const Frame FRAMES[] = {{9, 12, 4, 11}, {13, 5, 6, 4}, {96, 8, 1, 7}, {6, 7, 0, 6}};
-
-const char* const FRAME_4_PIXELS =
-    "00 00 00 00 00 00 00 00"   // row 6: empty
-    "38 00 00 00 00 00 00 00"   // row 5: pole
-    "38 00 00 00 00 00 00 00"   // row 4: pole
-    "38 13 12 11 10 78 00 00"   // row 3: player colours 3 2 1 0, shadow
-    "38 15 15 15 15 00 00 00"   // row 2: player colour 5, four times
-    "38 10 11 12 13 00 00 00"   // row 1: player colours 0 1 2 3
-    "00 00 00 00 00 00 00 00";  // row 0: empty
 
 // A number item as /L prints it, and the blanks up to the next zone.
 std::string item(int value, bool last)
@@ -71,7 +57,7 @@ TEST(BuildHeld, FramesBeyondTheOpenFileLimitAreReadByName)
         "Img #         X Size        Y Size        X Center      YCenter\r\n"
         "-----         ------        ------        --------      -------\r\n";
     for (int n = 1; n <= COUNT; ++n) {
-        const Frame& f = FRAMES[(n - 1) % 4];
+        const SampleFrame& f = SAMPLE_FRAMES[(n - 1) % 4];
         table += item(n, false) + item(f.width, false) + item(f.height, false) + item(f.x, false) +
                  item(f.y, true);
     }
@@ -83,7 +69,7 @@ TEST(BuildHeld, FramesBeyondTheOpenFileLimitAreReadByName)
         ASSERT_EQ(run_pixform(check.path(), {"/E" + std::to_string(n), "SLP00501"}).status, 0);
         const ByteString g = read_file(check / ("G00501" + stem(n).substr(5) + ".BMP"));
         ASSERT_EQ(g.size(), 1134u);
-        EXPECT_EQ(to_hex(ByteString(g.begin() + 1078, g.end())), to_hex(hex(FRAME_4_PIXELS)));
+        EXPECT_EQ(to_hex(ByteString(g.begin() + 1078, g.end())), to_hex(hex(SAMPLE_FRAME_4_PIXELS)));
     }
 }
 
