@@ -1,6 +1,8 @@
 // decode_row on whole frames: sprite-like rows stored with copy commands or
 // with runs only, and rows of one-pixel commands, with each command loop.
-// Counts decoded pixels.
+// Eight frames are decoded again and again, which lets the branch predictor
+// learn their commands; the 96-frame sets are too long for that, as a real
+// file is. Counts decoded pixels.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,14 +14,15 @@ namespace pixform::bench {
 
 namespace {
 
-void decode_all_rows(benchmark::State& state, Content content, Storage storage, DecodeLoop loop)
+void decode_all_rows(benchmark::State& state, Content content, Storage storage, DecodeLoop loop,
+                     uint32_t frame_count = 8)
 {
     if (!decode_loop_available(loop)) {
         state.SkipWithError("this build has no such loop");
         return;
     }
     std::vector<Frame> frames;
-    for (uint32_t i = 0; i < 8; ++i) frames.push_back(make_frame(200, 200, content, i + 1));
+    for (uint32_t i = 0; i < frame_count; ++i) frames.push_back(make_frame(200, 200, content, i + 1));
     const Bytes slp = make_slp(frames, storage);
     const SlpFile file = slp_file(slp);
     std::unique_ptr<uint8_t[]> pixels(new uint8_t[MAX_ROW_BYTES]);
@@ -44,6 +47,14 @@ void BM_decode_row_sprite_copies(benchmark::State& state, DecodeLoop loop)
 {
     decode_all_rows(state, Content::REALISTIC, Storage::COPIES, loop);
 }
+void BM_decode_row_96_sprites_copies(benchmark::State& state, DecodeLoop loop)
+{
+    decode_all_rows(state, Content::REALISTIC, Storage::COPIES, loop, 96);
+}
+void BM_decode_row_96_sprites_runs_only(benchmark::State& state, DecodeLoop loop)
+{
+    decode_all_rows(state, Content::REALISTIC, Storage::RUNS_ONLY, loop, 96);
+}
 void BM_decode_row_sprite_runs_only(benchmark::State& state, DecodeLoop loop)
 {
     decode_all_rows(state, Content::REALISTIC, Storage::RUNS_ONLY, loop);
@@ -59,6 +70,10 @@ void BM_decode_row_one_pixel_fills(benchmark::State& state, DecodeLoop loop)
 
 BENCHMARK_CAPTURE(BM_decode_row_sprite_copies, portable, DecodeLoop::PORTABLE);
 BENCHMARK_CAPTURE(BM_decode_row_sprite_copies, sse2, DecodeLoop::SSE2);
+BENCHMARK_CAPTURE(BM_decode_row_96_sprites_copies, portable, DecodeLoop::PORTABLE);
+BENCHMARK_CAPTURE(BM_decode_row_96_sprites_copies, sse2, DecodeLoop::SSE2);
+BENCHMARK_CAPTURE(BM_decode_row_96_sprites_runs_only, portable, DecodeLoop::PORTABLE);
+BENCHMARK_CAPTURE(BM_decode_row_96_sprites_runs_only, sse2, DecodeLoop::SSE2);
 BENCHMARK_CAPTURE(BM_decode_row_sprite_runs_only, portable, DecodeLoop::PORTABLE);
 BENCHMARK_CAPTURE(BM_decode_row_sprite_runs_only, sse2, DecodeLoop::SSE2);
 BENCHMARK_CAPTURE(BM_decode_row_one_pixel_commands, portable, DecodeLoop::PORTABLE);

@@ -46,105 +46,6 @@ inline void copy_bytes(uint8_t* out, const uint8_t* in, size_t count, size_t roo
     }
 }
 
-// One row being decoded: where the commands are read and the bytes made.
-struct RowState {
-    const SlpFile& file;
-    int player;
-    int player_limit;  // the highest player colour byte whose pixel and mask values fit a byte
-    uint8_t* pixels;
-    uint8_t* mask;
-    int64_t p;     // the next command byte
-    size_t n = 0;  // bytes produced so far
-};
-
-void make_room(const RowState& s, size_t count)
-{
-    if (count > MAX_ROW_BYTES - s.n) fail("row too long");
-}
-
-void append_fill(RowState& s, size_t count, uint8_t pixel, uint8_t mask_value)
-{
-    make_room(s, count);
-    fill_bytes<SHORT_FILL>(s.pixels + s.n, count, pixel, MAX_ROW_BYTES - s.n);
-    fill_bytes<SHORT_FILL>(s.mask + s.n, count, mask_value, MAX_ROW_BYTES - s.n);
-    s.n += count;
-}
-
-// Colour bytes at s.p, as far as the file holds them; 0 for the rest.
-void append_colours(RowState& s, size_t count)
-{
-    make_room(s, count);
-    const int64_t available = s.file.size - s.p;
-    if (available >= int64_t(count))
-        copy_bytes(s.pixels + s.n, s.file.data + s.p, count, MAX_ROW_BYTES - s.n, available);
-    else
-        slp_read(s.file, s.p, s.pixels + s.n, count);
-    fill_bytes<SHORT_COPY>(s.mask + s.n, count, MASK_OPAQUE, MAX_ROW_BYTES - s.n);
-    s.n += count;
-    s.p += int64_t(count);
-}
-
-uint8_t player_value(const RowState& s, uint8_t c)
-{
-    if (c > s.player_limit) fail("player colour beyond 255");
-    return uint8_t(c + 16 * s.player);
-}
-
-// Decodes the command at s.p, which is not EndOfRow and lies inside the file.
-void one_command(RowState& s)
-{
-    const SlpFile& file = s.file;
-    const uint8_t b = file.data[s.p++];
-    const size_t high = b >> 4;
-    // Commands of nibble class 6, 7, 10 and 11 carry their count in the
-    // high nibble, or in the next byte when the high nibble is 0.
-    auto nibble_count = [&]() -> size_t { return high != 0 ? high : slp_get8(file, s.p++); };
-    switch (b & 0x0F) {
-    case 0x2: {  // LargeCopy
-        const size_t count = high * 256 + slp_get8(file, s.p++);
-        append_colours(s, count);
-        break;
-    }
-    case 0x3:  // LargeSkip
-        append_fill(s, high * 256 + slp_get8(file, s.p++), 0, MASK_TRANSPARENT);
-        break;
-    case 0x6: {  // PlayerCopy
-        const size_t count = nibble_count();
-        make_room(s, count);
-        for (size_t i = 0; i < count; ++i) {
-            const uint8_t c = slp_get8(file, s.p++);
-            s.pixels[s.n] = player_value(s, c);
-            s.mask[s.n] = uint8_t(c + MASK_PLAYER_BASE);
-            ++s.n;
-        }
-        break;
-    }
-    case 0x7: {  // Fill
-        const size_t count = nibble_count();
-        const uint8_t colour = slp_get8(file, s.p++);
-        append_fill(s, count, colour, MASK_OPAQUE);
-        break;
-    }
-    case 0xA: {  // PlayerFill
-        const size_t count = nibble_count();
-        const uint8_t c = slp_get8(file, s.p++);
-        if (count > 0) append_fill(s, count, player_value(s, c), uint8_t(c + MASK_PLAYER_BASE));
-        break;
-    }
-    case 0xB:  // ShadowRun
-        append_fill(s, nibble_count(), MASK_SHADOW, MASK_SHADOW);
-        break;
-    default:
-        if ((b & 3) == 0) {  // SmallCopy
-            append_colours(s, size_t(b >> 2));
-        } else if ((b & 3) == 1) {  // SmallSkip
-            append_fill(s, size_t(b >> 2), 0, MASK_TRANSPARENT);
-        }
-        // Low nibble 14, and 15 with a high nibble: no operands, no pixels.
-        break;
-    }
-}
-
 #if defined(__SSE2__)
 
 // What a command byte means to the SSE2 loop: how its count is made, which
@@ -224,20 +125,33 @@ constexpr uint8_t LANES[2 * WIDE] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-// Decodes commands while each has 64 bytes of file and of room ahead of it
-// and makes at most 64 bytes; stops before any other command, with s.p on
-// it, and on EndOfRow.
-void wide_commands(RowState& s)
+// Decodes commands from `at` on while each has 64 bytes of file and of room
+// ahead of it and makes at most 64 bytes; stops before any other command, and
+// on EndOfRow, with `at` on it and `made` the row's bytes so far.
+void wide_commands(const SlpFile& file, int player, int player_limit, uint8_t* pixels, uint8_t* masks,
+                   int64_t& at, size_t& made)
 {
-    const uint8_t* data = s.file.data;
-    const int64_t last = s.file.size - WIDE_READ;  // the last command start with a whole piece behind it
-    const __m128i player_add = _mm_set1_epi8(char(16 * s.player));
+    const uint8_t* data = file.data;
+    const int64_t last = file.size - WIDE_READ;  // the last command start with a whole piece behind it
+    const __m128i player_add = _mm_set1_epi8(char(16 * player));
     const __m128i base = _mm_set1_epi8(char(MASK_PLAYER_BASE));
-    const __m128i limit = _mm_set1_epi8(char(s.player_limit));
+    const __m128i limit = _mm_set1_epi8(char(player_limit));
     const __m128i zero = _mm_setzero_si128();
-    int64_t p = s.p;
-    size_t n = s.n;
+    int64_t p = at;
+    size_t n = made;
+    // A Fill of one pixel in every even byte: eight of them in a row, as
+    // this program stores a colour list.
+    const __m128i one_pixel_fills = _mm_set1_epi16(0x17);
     while (p <= last && n <= MAX_ROW_BYTES - WIDE) {
+        const __m128i ahead = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(ahead, one_pixel_fills)) & 0x5555) == 0x5555) {
+            const __m128i colours = _mm_packus_epi16(_mm_srli_epi16(ahead, 8), zero);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + n), colours);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(masks + n), _mm_set1_epi8(char(MASK_OPAQUE)));
+            n += 8;
+            p += 16;
+            continue;
+        }
         const CommandForm f = FORMS.form[data[p]];
         if (f.end) break;
         const size_t count = size_t(f.fixed) + (data[p + 1] & f.next_mask);
@@ -246,7 +160,7 @@ void wide_commands(RowState& s)
         const uint8_t value = data[value_at];
         const int64_t from = value_at + f.value_bytes;
         const __m128i copy = _mm_set1_epi8(char(f.copy_mask));
-        const __m128i player = _mm_set1_epi8(char(f.player_mask));
+        const __m128i of_player = _mm_set1_epi8(char(f.player_mask));
         const __m128i fill = _mm_set1_epi8(char((value & f.value_mask) | f.pixel_value));
         const __m128i mask_fill = _mm_set1_epi8(char(f.mask_value));
         __m128i over = zero;  // player colour bytes beyond the limit
@@ -256,11 +170,11 @@ void wide_commands(RowState& s)
             const __m128i raw = _mm_or_si128(_mm_and_si128(copy, colours), _mm_andnot_si128(copy, fill));
             const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(LANES + WIDE - count + i));
             over = _mm_or_si128(over, _mm_and_si128(lanes, _mm_subs_epu8(raw, limit)));
-            const __m128i pixel = _mm_add_epi8(raw, _mm_and_si128(player, player_add));
-            const __m128i mask = _mm_or_si128(_mm_and_si128(player, _mm_add_epi8(raw, base)),
-                                              _mm_andnot_si128(player, mask_fill));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(s.pixels + n + i), pixel);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(s.mask + n + i), mask);
+            const __m128i pixel = _mm_add_epi8(raw, _mm_and_si128(of_player, player_add));
+            const __m128i mask = _mm_or_si128(_mm_and_si128(of_player, _mm_add_epi8(raw, base)),
+                                              _mm_andnot_si128(of_player, mask_fill));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + n + i), pixel);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(masks + n + i), mask);
         };
         // Most commands make 32 bytes or fewer: the second half only when needed.
         piece(0);
@@ -269,13 +183,13 @@ void wide_commands(RowState& s)
             piece(2 * PIECE);
             piece(3 * PIECE);
         }
-        over = _mm_and_si128(over, player);
+        over = _mm_and_si128(over, of_player);
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(over, zero)) != 0xFFFF) fail("player colour beyond 255");
         n += count;
         p = from + int64_t(count & f.copy_mask);
     }
-    s.p = p;
-    s.n = n;
+    at = p;
+    made = n;
 }
 
 constexpr DecodeLoop FASTEST = DecodeLoop::SSE2;
@@ -300,22 +214,105 @@ size_t decode_row_with(DecodeLoop loop, const SlpFile& file, int32_t command_off
         return size_t(width);
     }
 
-    RowState s{file, player, 255 - 16 * (player > 1 ? player : 1), pixels, mask, command_offset};
-    if (outline.left_padding > 0) append_fill(s, size_t(outline.left_padding), 0, MASK_TRANSPARENT);
-    if (s.p < 0) fail("negative offset in SLP file");
+    size_t n = 0;  // bytes produced so far
+    auto make_room = [&](size_t count) {
+        if (count > MAX_ROW_BYTES - n) fail("row too long");
+    };
+    auto append_fill = [&](size_t count, uint8_t pixel, uint8_t mask_value) {
+        make_room(count);
+        fill_bytes<SHORT_FILL>(pixels + n, count, pixel, MAX_ROW_BYTES - n);
+        fill_bytes<SHORT_FILL>(mask + n, count, mask_value, MAX_ROW_BYTES - n);
+        n += count;
+    };
+    // Colour bytes at p, as far as the file holds them; 0 for the rest.
+    auto append_colours = [&](int64_t p, size_t count) {
+        make_room(count);
+        const int64_t available = file.size - p;
+        if (available >= int64_t(count))
+            copy_bytes(pixels + n, file.data + p, count, MAX_ROW_BYTES - n, available);
+        else
+            slp_read(file, p, pixels + n, count);
+        fill_bytes<SHORT_COPY>(mask + n, count, MASK_OPAQUE, MAX_ROW_BYTES - n);
+        n += count;
+    };
+    // The highest player colour byte whose pixel and mask values fit a byte.
+    const int player_limit = 255 - 16 * (player > 1 ? player : 1);
+    auto player_value = [&](uint8_t c) {
+        if (c > player_limit) fail("player colour beyond 255");
+        return uint8_t(c + 16 * player);
+    };
+
+    if (outline.left_padding > 0) append_fill(size_t(outline.left_padding), 0, MASK_TRANSPARENT);
+
+    int64_t p = command_offset;
+    if (p < 0) fail("negative offset in SLP file");
     const bool wide = loop == DecodeLoop::SSE2 && decode_loop_available(loop);
     (void)wide;
-    while (s.p < file.size && file.data[s.p] != END_OF_ROW) {
+    while (p < file.size && file.data[p] != END_OF_ROW) {
 #if defined(__SSE2__)
         if (wide) {
-            wide_commands(s);
-            if (s.p >= file.size || file.data[s.p] == END_OF_ROW) break;
+            wide_commands(file, player, player_limit, pixels, mask, p, n);
+            if (p >= file.size || file.data[p] == END_OF_ROW) break;
         }
 #endif
-        one_command(s);
+        const uint8_t b = file.data[p++];
+        const size_t high = b >> 4;
+        // Commands of nibble class 6, 7, 10 and 11 carry their count in the
+        // high nibble, or in the next byte when the high nibble is 0.
+        auto nibble_count = [&]() -> size_t { return high != 0 ? high : slp_get8(file, p++); };
+        switch (b & 0x0F) {
+        case 0x2:    // LargeCopy
+        case 0x3: {  // LargeSkip
+            size_t count = high * 256 + slp_get8(file, p++);
+            if ((b & 0x0F) == 0x3) {
+                append_fill(count, 0, MASK_TRANSPARENT);
+            } else {
+                append_colours(p, count);
+                p += int64_t(count);
+            }
+            break;
+        }
+        case 0x6: {  // PlayerCopy
+            size_t count = nibble_count();
+            make_room(count);
+            for (size_t i = 0; i < count; ++i) {
+                uint8_t c = slp_get8(file, p++);
+                pixels[n] = player_value(c);
+                mask[n] = uint8_t(c + MASK_PLAYER_BASE);
+                ++n;
+            }
+            break;
+        }
+        case 0x7: {  // Fill
+            size_t count = nibble_count();
+            uint8_t colour = slp_get8(file, p++);
+            append_fill(count, colour, MASK_OPAQUE);
+            break;
+        }
+        case 0xA: {  // PlayerFill
+            size_t count = nibble_count();
+            uint8_t c = slp_get8(file, p++);
+            if (count > 0) append_fill(count, player_value(c), uint8_t(c + MASK_PLAYER_BASE));
+            break;
+        }
+        case 0xB:  // ShadowRun
+            append_fill(nibble_count(), MASK_SHADOW, MASK_SHADOW);
+            break;
+        default:
+            if ((b & 3) == 0) {  // SmallCopy
+                const size_t count = b >> 2;
+                append_colours(p, count);
+                p += int64_t(count);
+            } else if ((b & 3) == 1) {  // SmallSkip
+                append_fill(size_t(b >> 2), 0, MASK_TRANSPARENT);
+            }
+            // Low nibble 14, and 15 with a high nibble: no operands, no pixels.
+            break;
+        }
     }
-    append_fill(s, size_t(outline.right_padding), 0, MASK_TRANSPARENT);
-    return s.n;
+
+    append_fill(size_t(outline.right_padding), 0, MASK_TRANSPARENT);
+    return n;
 }
 
 size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outline, int32_t width,

@@ -173,6 +173,12 @@ TEST(DecodeRow, CommandsGiveTheirPixelAndMaskRows)
          "3B 0F", 0, {1, 1}, 2, 1, "00 78 78 78 00", "00 78 78 78 00"},
         {"too few pixels are kept",
          "17 05 0F", 0, {0, 0}, 5, 1, "05", "FF"},
+        {"nine one-pixel Fills, as a colour list is stored",
+         "17 01 17 02 17 03 17 04 17 05 17 06 17 07 17 08 17 09 0F", 0, {1, 0}, 10, 1,
+         "00 01 02 03 04 05 06 07 08 09", "00 FF FF FF FF FF FF FF FF FF"},
+        {"seven one-pixel Fills and a SmallCopy whose colours look like Fills",
+         "17 01 17 02 17 03 17 04 17 05 17 06 17 07 0C 17 17 17 0F", 0, {0, 0}, 10, 1,
+         "01 02 03 04 05 06 07 17 17 17", "FF FF FF FF FF FF FF FF FF FF"},
     };
     // clang-format on
     // Rows that end with EndOfRow inside the file read alike with other
@@ -328,6 +334,27 @@ TEST(DecodeRow, LoopsAgreeOnRandomRows)
         SCOPED_TRACE("row " + std::to_string(i) + ": " + to_hex(file));
         expect_loops_agree(file, 0, outline, 100, player);
         if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(DecodeRow, LoopsAgreeOnOnePixelFills)
+{
+    // Stretches of one-pixel Fills of every length up to 40, after other
+    // commands of every odd and even length, cut anywhere near their end.
+    if (!decode_loop_available(DecodeLoop::SSE2)) GTEST_SKIP() << "this build has no SSE2 loop";
+    const std::string before[] = {"", "05", "0C 01 02 03", "27 04", "16 05", "3B", "08 09 0A"};
+    for (const std::string& first : before) {
+        for (int run = 0; run <= 40; ++run) {
+            std::string commands = first + " ";
+            for (int i = 0; i < run; ++i) commands += "17 " + to_hex(ByteString{uint8_t(i * 7 + 1)}) + " ";
+            const ByteString whole = hex(commands + "1A 03 0F " + repeat("17 AA", 40));
+            for (size_t cut = whole.size() - 90; cut <= whole.size(); ++cut) {
+                SCOPED_TRACE("after '" + first + "', " + std::to_string(run) + " Fills, cut at " +
+                             std::to_string(cut));
+                expect_loops_agree(ByteString(whole.begin(), whole.begin() + long(cut)), 0, {2, 1}, 100, 3);
+                if (testing::Test::HasFatalFailure()) return;
+            }
+        }
     }
 }
 
