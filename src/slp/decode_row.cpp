@@ -139,8 +139,8 @@ void wide_commands(const SlpFile& file, int player, int player_limit, uint8_t* p
     const __m128i zero = _mm_setzero_si128();
     int64_t p = at;
     size_t n = made;
-    // A Fill of one pixel in every even byte: eight of them in a row, as
-    // this program stores a colour list.
+    // 0x17, a Fill of one pixel, in every even byte: eight such Fills in a
+    // row, as this program stores a colour list.
     const __m128i one_pixel_fills = _mm_set1_epi16(0x17);
     while (p <= last && n <= MAX_ROW_BYTES - WIDE) {
         const __m128i ahead = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
