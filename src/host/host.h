@@ -89,13 +89,13 @@ private:
     size_t size_ = 0;
 };
 
+// The whole file, as read_file, into `bytes`, whose storage is kept: a
+// caller that reads many files of one size in turn allocates once.
+void read_file_into(const std::string& name, Bytes& bytes);
+
 // The whole of a file that open_found opened, `length` bytes long, as a
 // FileImage. A file that cannot be read is a failure.
 FileImage read_file_image(File& file, int64_t length);
-
-// The same into `bytes`, whose storage is kept: a caller that reads many
-// files of one size in turn allocates once.
-void read_file_into(const std::string& name, Bytes& bytes);
 
 // The whole file into `bytes` when it exists and is not empty, and true;
 // false, with nothing read, for a missing or empty file (the existence
