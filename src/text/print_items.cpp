@@ -34,11 +34,26 @@ void hand_on_when_full(Channel& ch)
     if (ch.to_stdout && ch.bytes.size() >= CONSOLE_BUFFER) flush_console();
 }
 
+// The two rules that text and number items share. An item of `size` bytes
+// printed on the console from a column above 0 starts a new line when it
+// would pass the line's width.
+bool starts_a_line(bool console, int64_t column, int64_t size)
+{
+    return console && column > 0 && column + size > CONSOLE_WIDTH;
+}
+
+// The blanks of a zone after an item that ended at `column`, up to the next
+// zone; 0 where the console's line has no whole zone left and ends instead.
+int64_t zone_blanks(bool console, int64_t column)
+{
+    const int64_t s = ZONE_WIDTH - column % ZONE_WIDTH;
+    return !console || column + s + ZONE_WIDTH <= CONSOLE_WIDTH ? s : 0;
+}
+
 // Text of any bytes: only those from 0x20 up take a column.
 void print_item(Channel& ch, const char* item, size_t size, ItemSeparator separator)
 {
-    int64_t n = int64_t(size);
-    if (ch.console && ch.column > 0 && ch.column + n > CONSOLE_WIDTH) end_the_line(ch);
+    if (starts_a_line(ch.console, ch.column, int64_t(size))) end_the_line(ch);
     ch.bytes.append(item, size);
     for (size_t i = 0; i < size; ++i)
         if (static_cast<unsigned char>(item[i]) >= 0x20) ++ch.column;
@@ -49,8 +64,8 @@ void print_item(Channel& ch, const char* item, size_t size, ItemSeparator separa
         end_the_line(ch);
         break;
     case ItemSeparator::zone: {
-        int64_t s = ZONE_WIDTH - ch.column % ZONE_WIDTH;
-        if (!ch.console || ch.column + s + ZONE_WIDTH <= CONSOLE_WIDTH) {
+        const int64_t s = zone_blanks(ch.console, ch.column);
+        if (s > 0) {
             ch.bytes.append(ZONE_BLANKS, size_t(s));
             ch.column += s;
         } else if (ch.column > 0) {
@@ -70,7 +85,7 @@ char* put_number(char* out, int64_t value, ItemSeparator separator, bool console
     char* end = write_integer_text(value, out);
     *end++ = ' ';
     const int64_t n = end - out;
-    if (console && column > 0 && column + n > CONSOLE_WIDTH) {
+    if (starts_a_line(console, column, n)) {
         std::memmove(out + 2, out, size_t(n));
         out[0] = LINE_END[0];
         out[1] = LINE_END[1];
@@ -87,8 +102,8 @@ char* put_number(char* out, int64_t value, ItemSeparator separator, bool console
         column = 0;
         break;
     case ItemSeparator::zone: {
-        const int64_t s = ZONE_WIDTH - column % ZONE_WIDTH;
-        if (!console || column + s + ZONE_WIDTH <= CONSOLE_WIDTH) {
+        const int64_t s = zone_blanks(console, column);
+        if (s > 0) {
             std::memcpy(end, ZONE_BLANKS, ZONE_WIDTH);  // whole, for a copy of fixed size
             end += s;
             column += s;
