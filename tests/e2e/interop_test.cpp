@@ -2,7 +2,6 @@
 // and ImageMagick with their size, palette and pixels; palette bitmaps that
 // those tools write must feed /B and come back through /X unchanged.
 // The tools are required: a missing one fails unless PIXFORM_ALLOW_MISSING_TOOLS=1.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@ using pixform::test::append;
 using pixform::test::as_string;
 using pixform::test::ByteString;
 using pixform::test::exists;
+using pixform::test::files_in;
 using pixform::test::frame_bitmap;
 using pixform::test::hex;
 using pixform::test::read_file;
@@ -446,14 +446,8 @@ std::string upper(std::string text)
 std::vector<std::string> sample_slp_names()
 {
     std::vector<std::string> names;
-    if (DIR* dir = opendir((std::string(PIXFORM_SOURCE_DIR) + "/samples").c_str())) {
-        while (dirent* e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name.size() > 4 && upper(name.substr(name.size() - 4)) == ".SLP") names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
+    for (const std::string& name : files_in(std::string(PIXFORM_SOURCE_DIR) + "/samples"))
+        if (name.size() > 4 && upper(name.substr(name.size() - 4)) == ".SLP") names.push_back(name);
     return names;
 }
 

@@ -5,11 +5,8 @@
 // rows, and to the same failures, on made and on fuzzed commands.
 #include "slp/decode_row.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -399,30 +396,19 @@ int expect_loops_agree_on_file(const ByteString& data, const std::string& name, 
     return rows;
 }
 
-ByteString file_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return ByteString((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(DecodeRow, LoopsAgreeOnTheFuzzCorpusAndTheSample)
 {
     // The SLP fuzz target's inputs, and the sample cut short at every length.
     if (!decode_loop_available(DecodeLoop::SSE2)) GTEST_SKIP() << "this build has no SSE2 loop";
     const std::string folder = std::string(PIXFORM_SOURCE_DIR) + "/fuzz/corpus/slp/";
-    DIR* dir = opendir(folder.c_str());
-    ASSERT_NE(dir, nullptr);
     int files = 0;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name[0] == '.') continue;
-        expect_loops_agree_on_file(file_bytes(folder + name), name);
-        if (testing::Test::HasFatalFailure()) break;
+    for (const std::string& name : test::files_in(folder)) {
+        expect_loops_agree_on_file(test::read_file(folder + name), name);
+        if (testing::Test::HasFatalFailure()) return;
         ++files;
     }
-    closedir(dir);
     EXPECT_GE(files, 4);
-    const ByteString sample = file_bytes(std::string(PIXFORM_SOURCE_DIR) + "/samples/SLP00500.SLP");
+    const ByteString sample = test::read_file(std::string(PIXFORM_SOURCE_DIR) + "/samples/SLP00500.SLP");
     ASSERT_EQ(expect_loops_agree_on_file(sample, "sample"), 12 + 5 + 8 + 7);  // the four frames' rows
     for (size_t cut = 0; cut < sample.size(); ++cut) {
         const int player = int(cut % 9);

@@ -6,10 +6,6 @@
 // address sanitizer.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -335,14 +331,9 @@ TEST(EncodeRow, SearchesAgreeOnTheFuzzCorpus)
     // row, then the mask row.
     if (!run_search_available(RunSearch::SSE2)) GTEST_SKIP() << "this build has no SSE2 search";
     const std::string folder = std::string(PIXFORM_SOURCE_DIR) + "/fuzz/corpus/encode/";
-    DIR* dir = opendir(folder.c_str());
-    ASSERT_NE(dir, nullptr);
     int inputs = 0;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name[0] == '.') continue;
-        std::ifstream in(folder + name, std::ios::binary);
-        const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& name : test::files_in(folder)) {
+        const test::ByteString data = test::read_file(folder + name);
         if (data.empty()) continue;
         const size_t half = (data.size() - 1) / 2;
         ExactRow row;
@@ -352,7 +343,6 @@ TEST(EncodeRow, SearchesAgreeOnTheFuzzCorpus)
         expect_searches_agree(row);
         ++inputs;
     }
-    closedir(dir);
     EXPECT_GE(inputs, 5);
 }
 

@@ -161,6 +161,21 @@ std::vector<std::string> ScratchDir::listing() const
     return names;
 }
 
+std::vector<std::string> files_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir)) {
+            const std::string name = e->d_name;
+            struct stat st;
+            if (stat((folder + "/" + name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void write_file(const std::string& path, const ByteString& bytes)
 {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

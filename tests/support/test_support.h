@@ -60,6 +60,9 @@ void write_file(const std::string& path, const ByteString& bytes);
 void write_file(const std::string& path, const std::string& bytes);
 ByteString read_file(const std::string& path);
 bool exists(const std::string& path);
+// The names of the entries of one folder that are not folders, sorted
+// (none for a folder that cannot be read).
+std::vector<std::string> files_in(const std::string& folder);
 void make_dir(const std::string& path);
 
 struct RunResult {
