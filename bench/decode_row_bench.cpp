@@ -14,8 +14,8 @@ namespace pixform::bench {
 
 namespace {
 
-void decode_all_rows(benchmark::State& state, Content content, Storage storage, DecodeLoop loop,
-                     uint32_t frame_count = 8)
+void BM_decode_row(benchmark::State& state, Content content, Storage storage, DecodeLoop loop,
+                   uint32_t frame_count)
 {
     if (!decode_loop_available(loop)) {
         state.SkipWithError("this build has no such loop");
@@ -43,43 +43,31 @@ void decode_all_rows(benchmark::State& state, Content content, Storage storage, 
     state.SetBytesProcessed(state.iterations() * int64_t(slp.size()));
 }
 
-void BM_decode_row_sprite_copies(benchmark::State& state, DecodeLoop loop)
-{
-    decode_all_rows(state, Content::REALISTIC, Storage::COPIES, loop);
-}
-void BM_decode_row_96_sprites_copies(benchmark::State& state, DecodeLoop loop)
-{
-    decode_all_rows(state, Content::REALISTIC, Storage::COPIES, loop, 96);
-}
-void BM_decode_row_96_sprites_runs_only(benchmark::State& state, DecodeLoop loop)
-{
-    decode_all_rows(state, Content::REALISTIC, Storage::RUNS_ONLY, loop, 96);
-}
-void BM_decode_row_sprite_runs_only(benchmark::State& state, DecodeLoop loop)
-{
-    decode_all_rows(state, Content::REALISTIC, Storage::RUNS_ONLY, loop);
-}
-void BM_decode_row_one_pixel_commands(benchmark::State& state, DecodeLoop loop)
-{
-    decode_all_rows(state, Content::ONE_PIXEL_RUNS, Storage::COPIES, loop);
-}
-void BM_decode_row_one_pixel_fills(benchmark::State& state, DecodeLoop loop)
-{
-    decode_all_rows(state, Content::ONE_PIXEL_FILLS, Storage::RUNS_ONLY, loop);
-}
-
-BENCHMARK_CAPTURE(BM_decode_row_sprite_copies, portable, DecodeLoop::PORTABLE);
-BENCHMARK_CAPTURE(BM_decode_row_sprite_copies, sse2, DecodeLoop::SSE2);
-BENCHMARK_CAPTURE(BM_decode_row_96_sprites_copies, portable, DecodeLoop::PORTABLE);
-BENCHMARK_CAPTURE(BM_decode_row_96_sprites_copies, sse2, DecodeLoop::SSE2);
-BENCHMARK_CAPTURE(BM_decode_row_96_sprites_runs_only, portable, DecodeLoop::PORTABLE);
-BENCHMARK_CAPTURE(BM_decode_row_96_sprites_runs_only, sse2, DecodeLoop::SSE2);
-BENCHMARK_CAPTURE(BM_decode_row_sprite_runs_only, portable, DecodeLoop::PORTABLE);
-BENCHMARK_CAPTURE(BM_decode_row_sprite_runs_only, sse2, DecodeLoop::SSE2);
-BENCHMARK_CAPTURE(BM_decode_row_one_pixel_commands, portable, DecodeLoop::PORTABLE);
-BENCHMARK_CAPTURE(BM_decode_row_one_pixel_commands, sse2, DecodeLoop::SSE2);
-BENCHMARK_CAPTURE(BM_decode_row_one_pixel_fills, portable, DecodeLoop::PORTABLE);
-BENCHMARK_CAPTURE(BM_decode_row_one_pixel_fills, sse2, DecodeLoop::SSE2);
+// name, content, storage, loop, frames
+BENCHMARK_CAPTURE(BM_decode_row, sprite_copies_portable, Content::REALISTIC, Storage::COPIES,
+                  DecodeLoop::PORTABLE, 8u);
+BENCHMARK_CAPTURE(BM_decode_row, sprite_copies_sse2, Content::REALISTIC, Storage::COPIES, DecodeLoop::SSE2,
+                  8u);
+BENCHMARK_CAPTURE(BM_decode_row, 96_sprites_copies_portable, Content::REALISTIC, Storage::COPIES,
+                  DecodeLoop::PORTABLE, 96u);
+BENCHMARK_CAPTURE(BM_decode_row, 96_sprites_copies_sse2, Content::REALISTIC, Storage::COPIES,
+                  DecodeLoop::SSE2, 96u);
+BENCHMARK_CAPTURE(BM_decode_row, 96_sprites_runs_only_portable, Content::REALISTIC, Storage::RUNS_ONLY,
+                  DecodeLoop::PORTABLE, 96u);
+BENCHMARK_CAPTURE(BM_decode_row, 96_sprites_runs_only_sse2, Content::REALISTIC, Storage::RUNS_ONLY,
+                  DecodeLoop::SSE2, 96u);
+BENCHMARK_CAPTURE(BM_decode_row, sprite_runs_only_portable, Content::REALISTIC, Storage::RUNS_ONLY,
+                  DecodeLoop::PORTABLE, 8u);
+BENCHMARK_CAPTURE(BM_decode_row, sprite_runs_only_sse2, Content::REALISTIC, Storage::RUNS_ONLY,
+                  DecodeLoop::SSE2, 8u);
+BENCHMARK_CAPTURE(BM_decode_row, one_pixel_commands_portable, Content::ONE_PIXEL_RUNS, Storage::COPIES,
+                  DecodeLoop::PORTABLE, 8u);
+BENCHMARK_CAPTURE(BM_decode_row, one_pixel_commands_sse2, Content::ONE_PIXEL_RUNS, Storage::COPIES,
+                  DecodeLoop::SSE2, 8u);
+BENCHMARK_CAPTURE(BM_decode_row, one_pixel_fills_portable, Content::ONE_PIXEL_FILLS, Storage::RUNS_ONLY,
+                  DecodeLoop::PORTABLE, 8u);
+BENCHMARK_CAPTURE(BM_decode_row, one_pixel_fills_sse2, Content::ONE_PIXEL_FILLS, Storage::RUNS_ONLY,
+                  DecodeLoop::SSE2, 8u);
 
 }  // namespace
 
