@@ -387,11 +387,11 @@ File take_output(const std::string& name)
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
         if (!is_invalid(handle)) {
             File file = checked_file(handle);
-            // A lock on the whole file as well: where the file is also open
-            // from another system (a network share, a compatibility layer
-            // that turns it into a POSIX lock), a build there sees locks, not
-            // sharing modes. A file system that keeps no locks leaves the
-            // sharing mode as the one hold.
+            // A lock on the whole file as well: where the same file is also
+            // open through a network share, or where these calls are carried
+            // out as POSIX ones (wine), a build on the other side sees
+            // locks, not sharing modes. A file system that keeps no locks
+            // leaves the sharing mode as the one hold.
             OVERLAPPED from_start = {};
             if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
                              MAXDWORD, &from_start))
