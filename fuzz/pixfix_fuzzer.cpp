@@ -9,11 +9,12 @@
 #include "bmp/bmp_template.h"
 #include "host/failure.h"
 #include "pixfix/fix_frame.h"
-#include "pixfix/png_reader.h"
+#include "png/png_reader.h"
 
 namespace {
 
 using pixform::Bytes;
+using namespace pixform;
 using namespace pixform::pixfix;
 
 constexpr int64_t MAX_PIXELS = int64_t(1) << 20;

@@ -7,7 +7,7 @@
 
 #include "bmp/bmp_template.h"
 #include "host/failure.h"
-#include "pixfix/png_reader.h"
+#include "png/png_reader.h"
 
 namespace pixform::pixfix {
 

@@ -2,7 +2,7 @@
 // transparency, then stb_image for the pixels. stb_image gives a palette
 // image only as colours, so its numbers are read through a copy whose
 // palette entry n is the colour (n, 0, 0).
-#include "pixfix/png_reader.h"
+#include "png/png_reader.h"
 
 #include <climits>
 #include <cstdlib>
@@ -19,7 +19,7 @@
 #define STBI_NO_HDR
 #include <stb_image.h>
 
-namespace pixform::pixfix {
+namespace pixform {
 
 namespace {
 
@@ -242,4 +242,4 @@ Picture read_png(const uint8_t* data, size_t size)
     return picture;
 }
 
-}  // namespace pixform::pixfix
+}  // namespace pixform

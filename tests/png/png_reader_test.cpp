@@ -2,7 +2,7 @@
 // so every pixel byte stands in the test): every colour type and depth,
 // transparency, an interlaced file, palette numbers kept even where two
 // entries share a colour, and damaged files.
-#include "pixfix/png_reader.h"
+#include "png/png_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 namespace pixform::test {
 namespace {
 
-using pixfix::read_png;
+using pixform::read_png;
 
 ByteString be32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
 

@@ -8,7 +8,7 @@
 
 #include "bmp/bmp_reader.h"
 
-namespace pixform::pixfix {
+namespace pixform {
 
 // Whether the bytes begin with the PNG signature.
 bool is_png(const uint8_t* data, size_t size);
@@ -21,4 +21,4 @@ bool is_png(const uint8_t* data, size_t size);
 // (through fail()) with a message for the user.
 Picture read_png(const uint8_t* data, size_t size);
 
-}  // namespace pixform::pixfix
+}  // namespace pixform
