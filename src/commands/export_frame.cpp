@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "bmp/bmp_template.h"
 #include "host/failure.h"
@@ -23,9 +24,10 @@ constexpr int32_t MAX_FRAME_SIDE = 32767;     // widths and heights that rows an
 constexpr size_t FLUSH_AT = size_t(1) << 20;  // bytes gathered before a write
 
 // One bitmap being written: its file and the bytes not yet written. A
-// failure halfway leaves in the file what had been made up to that row.
+// failure halfway leaves a new file holding what had been made up to that
+// row, and an earlier file of the name as it was.
 struct BitmapOut {
-    host::File file;
+    std::optional<host::OutputFile> out;  // once created
     uint8_t* data;
     size_t size = 0;
     int64_t written = 0;  // bytes already in the file
@@ -37,16 +39,16 @@ struct BitmapOut {
     BitmapOut& operator=(const BitmapOut&) = delete;
     ~BitmapOut()
     {
-        if (active && !done) host::write_at_quietly(file, written, data, size);
+        if (active && !done && !out->beside()) host::write_at_quietly(out->file, written, data, size);
     }
 
-    void create(const std::string& name) { file = host::create_file(name); }
+    void create(const std::string& name) { out.emplace(host::create_output(name)); }
 
     // The header goes in only once both bitmaps exist: a bitmap that could
     // not be created leaves its partner empty.
     void begin(int32_t width, int32_t height)
     {
-        if (!file.is_open()) return;
+        if (!out) return;
         active = true;
         std::memcpy(data, bmp_template(), BMP_HEADER_SIZE);
         put_i32le(data + BMP_WIDTH_AT, width);
@@ -59,7 +61,7 @@ struct BitmapOut {
     void flush()
     {
         if (!active) return;
-        host::write_at(file, written, data, size);
+        host::write_at(out->file, written, data, size);
         written += int64_t(size);
         size = 0;
     }
@@ -76,12 +78,12 @@ struct BitmapOut {
         } else {
             flush();
             put_u32le(sizes, uint32_t(total));
-            host::write_at(file, BMP_FILE_SIZE_AT, sizes, 4);
+            host::write_at(out->file, BMP_FILE_SIZE_AT, sizes, 4);
             put_u32le(sizes, uint32_t(total - int64_t(BMP_HEADER_SIZE)));
-            host::write_at(file, BMP_IMAGE_SIZE_AT, sizes, 4);
+            host::write_at(out->file, BMP_IMAGE_SIZE_AT, sizes, 4);
         }
         done = true;
-        host::close_file(file);
+        host::finish_output(*out);
     }
 };
 
@@ -100,9 +102,9 @@ void write_centre_file(const std::string& name, const FrameRecord& record)
     print_number(text, record.center_x, join);
     print_text(text, ",", join);
     print_number(text, record.center_y, end_line);
-    host::File file = host::create_file(name);
-    host::write_at(file, 0, reinterpret_cast<const uint8_t*>(text.bytes.data()), text.bytes.size());
-    host::close_file(file);
+    host::OutputFile out = host::create_output(name);
+    host::write_at(out.file, 0, reinterpret_cast<const uint8_t*>(text.bytes.data()), text.bytes.size());
+    host::finish_output(out);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "front/command_line.h"
 #include "front/switches.h"
 #include "host/failure.h"
+#include "host/host.h"
 #include "text/numbers.h"
 #include "text/print_items.h"
 
@@ -88,6 +89,7 @@ void dispatch_command(ArgumentList& arguments, const Settings& settings)
 int run_program(const std::string& tail)
 {
     Settings settings;
+    host::prepare_process();
     try {
         main_sequence(tail, settings);
     } catch (const ProgramEnd&) {

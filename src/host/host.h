@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/bytes.h"
@@ -127,6 +128,67 @@ void read_held_file(File& file, int64_t length, Bytes& bytes);
 // Creates the file afresh at length 0, replacing the contents of a file whose
 // name matches without regard to case (that file keeps its name).
 File create_file(const std::string& name);
+
+// A file that extraction makes whole. A name that no file has yet is
+// created and written in place, as create_file does. A plain file that
+// exists already (through a symbolic link: the link's target) stays as it is
+// until its successor is complete: the bytes go into a new file of this
+// program's own beside it, created exclusively, which finish_output renames
+// over it, so the old file keeps its name on disk and its permission bits.
+// A file with more than one hard link, and anything that is no plain file,
+// is written in place. Nothing is synced: this guards against failed
+// writes, not power cuts.
+#ifdef _WIN32
+using HostPath = std::wstring;
+#else
+using HostPath = std::string;
+#endif
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(File opened, HostPath temporary, HostPath target)
+        : file(std::move(opened)), temporary_(std::move(temporary)), target_(std::move(target))
+    {
+    }
+    OutputFile(OutputFile&& other) noexcept
+        : file(std::move(other.file)),
+          temporary_(std::move(other.temporary_)),
+          target_(std::move(other.target_))
+    {
+        other.temporary_.clear();
+    }
+    OutputFile& operator=(OutputFile&&) = delete;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    // A file beside its target that was never put in place is closed and
+    // removed: the target stays whole.
+    ~OutputFile();
+
+    // Whether the bytes go into a file beside the target rather than into
+    // the target itself.
+    bool beside() const { return !temporary_.empty(); }
+    const HostPath& temporary() const { return temporary_; }
+    const HostPath& target() const { return target_; }
+    void placed() { temporary_.clear(); }
+
+    File file;
+
+private:
+    HostPath temporary_;  // empty when the file is written in place
+    HostPath target_;
+};
+
+OutputFile create_output(const std::string& name);
+
+// Closes the file and, when it was written beside its target, renames it
+// over the target. A failure leaves the target as it was.
+void finish_output(OutputFile& output);
+
+// Readies the process for the run: a file-size limit (ulimit -f) makes a
+// write fail, and so go to the error trap, instead of ending the process by
+// signal.
+void prepare_process();
 
 // Takes a build's output file for this process: creates it, empty and
 // exclusively, when it does not exist, otherwise opens it with its contents

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -455,6 +456,87 @@ void read_held_file(File& file, int64_t length, Bytes& bytes)
 }
 
 File create_file(const std::string& name) { return open_for_writing(name, O_WRONLY | O_CREAT | O_TRUNC); }
+
+namespace {
+
+// The plain file that an existing name stands for, and whether its successor
+// may be written beside it: a symbolic link stands for its target; a file
+// with other hard links, owned by another user or not writable is written
+// in place (a refusal then fails the run as it always has).
+bool replaceable(std::string& target, struct stat& st)
+{
+    if (::lstat(target.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(target.c_str(), nullptr);
+        if (real == nullptr) return false;  // a link to nothing: writing in place makes its target
+        target = real;
+        std::free(real);
+        if (::stat(target.c_str(), &st) != 0) return false;
+    }
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid() &&
+           ::access(target.c_str(), W_OK) == 0;
+}
+
+// The new file beside `target`: a hidden name that is plainly this
+// program's own, with the process's number, created exclusively. -1 when the
+// folder takes no new file.
+int create_beside(const std::string& target, std::string& temporary)
+{
+    static unsigned serial = 0;
+    const std::string folder = target.substr(0, target.rfind('/') + 1);
+    for (int attempt = 0;; ++attempt) {
+        temporary =
+            folder + ".pixform-" + std::to_string(long(::getpid())) + "-" + std::to_string(serial++) + ".tmp";
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
+        if (errno == EACCES || errno == EPERM) return -1;
+        fail("cannot create a file beside the one it replaces");
+    }
+}
+
+}  // namespace
+
+OutputFile create_output(const std::string& name)
+{
+    Resolved r = resolve(name);
+    if (!r.folder_found) fail("folder not found");
+    std::string target = r.path;
+    struct stat st;
+    if (r.exists && replaceable(target, st)) {
+        std::string temporary;
+        const int fd = create_beside(target, temporary);
+        if (fd >= 0) {
+            OutputFile output(File(fd), temporary, target);
+            if (::fchmod(fd, st.st_mode & 07777) != 0)
+                fail("cannot give the new file the old one's permissions");
+            return output;
+        }
+        // A folder that takes no new file: the file is written in place, as
+        // it always was.
+    }
+    File file(open_checked(r.path, O_WRONLY | O_CREAT | O_TRUNC));
+    note_created(r);
+    return OutputFile(std::move(file), std::string(), r.path);
+}
+
+void finish_output(OutputFile& output)
+{
+    close_file(output.file);
+    if (!output.beside()) return;
+    if (::rename(output.temporary().c_str(), output.target().c_str()) != 0)
+        fail("cannot put the new file in place");
+    output.placed();
+}
+
+OutputFile::~OutputFile()
+{
+    if (!beside()) return;
+    file = File();
+    ::unlink(temporary_.c_str());
+}
+
+void prepare_process() { ::signal(SIGXFSZ, SIG_IGN); }
 
 File take_output(const std::string& name)
 {

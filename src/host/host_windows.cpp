@@ -376,6 +376,83 @@ File create_file(const std::string& name)
     return file;
 }
 
+namespace {
+
+// The full path of the plain file that an existing name stands for, links
+// followed, in its own letter case; empty when its successor is to be
+// written in place: nothing of the name exists, or it is no plain file, has
+// more than one hard link, or is read-only (writing it then fails the run as
+// it always has).
+std::wstring replaceable_target(const std::wstring& path)
+{
+    HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (is_invalid(handle)) return std::wstring();
+    File file(reinterpret_cast<intptr_t>(handle));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) ||
+        info.nNumberOfLinks != 1)
+        return std::wstring();
+    std::wstring target(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD got = ::GetFinalPathNameByHandleW(handle, &target[0], DWORD(target.size()), 0);
+        if (got == 0) return std::wstring();
+        if (got < target.size()) {
+            target.resize(got);
+            return target;
+        }
+        target.assign(got, L'\0');  // too small: `got` is the size needed, NUL included
+    }
+}
+
+}  // namespace
+
+OutputFile create_output(const std::string& name)
+{
+    const std::wstring path = wide_path(name);
+    const std::wstring target = replaceable_target(path);
+    if (!target.empty()) {
+        static unsigned serial = 0;
+        const std::wstring folder = target.substr(0, target.find_last_of(L'\\') + 1);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::wstring temporary =
+                folder + to_wide(".pixform-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                 std::to_string(serial++) + ".tmp");
+            HANDLE handle =
+                ::CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (!is_invalid(handle)) return OutputFile(checked_file(handle), temporary, target);
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_ACCESS_DENIED) break;  // a folder that takes no new file: written in place
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+                fail("cannot create a file beside the one it replaces");
+        }
+    }
+    return OutputFile(create_file(name), std::wstring(), path);
+}
+
+void finish_output(OutputFile& output)
+{
+    close_file(output.file);
+    if (!output.beside()) return;
+    // Not written through: this guards against failed writes, not power cuts.
+    if (!::MoveFileExW(output.temporary().c_str(), output.target().c_str(), MOVEFILE_REPLACE_EXISTING))
+        fail("cannot put the new file in place");
+    output.placed();
+}
+
+OutputFile::~OutputFile()
+{
+    if (!beside()) return;
+    file = File();
+    ::DeleteFileW(temporary_.c_str());
+}
+
+// Windows has no file-size signal: a write past a limit simply fails.
+void prepare_process() {}
+
 File take_output(const std::string& name)
 {
     // No sharing: while this build holds the file, no other Windows process

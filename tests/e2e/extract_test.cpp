@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -398,6 +399,246 @@ TEST(Extract, OlderLongerFilesAreReplacedWhole)
                {{"S0012301.BMP", bitmap(5, 3, S_ROWS)}});
     EXPECT_EQ(to_hex(test::read_file(dir / "g0012301.bmp")), to_hex(bitmap(5, 3, G_ROWS)));
     EXPECT_EQ(to_hex(test::read_file(dir / "C0012301.TXT")), CENTRE_2_MINUS_1);
+}
+
+// Replacing earlier files: a file that exists is replaced only by a complete
+// new one, written beside it under a name of the program's own and renamed
+// over it; a failure leaves it whole and nothing beside it.
+
+// Frames 1 to `count`, frame j 4 pixels wide and j rows high, each row a Fill
+// of 4 of colour 0x30 + j, its centre (j, 0); frame `rejected` has its centre
+// at the floor. Its bitmaps are 1078 + 4 j bytes, so a file-size limit picks
+// the first frame whose write fails.
+ByteString growing_file(int count, int rejected)
+{
+    ByteString f;
+    slp_header(f, count);
+    int32_t block = 32 + 32 * count;  // blocks behind all records
+    ByteString blocks;
+    for (int j = 1; j <= count; ++j) {
+        i32(f, block + 4 * j);                       // +0 command_table_offset, behind the outline entries
+        i32(f, block);                               // +4 outline_table_offset
+        i32(f, 0);                                   // +8 palette_offset
+        i32(f, 0);                                   // +12 properties
+        i32(f, 4);                                   // +16 width
+        i32(f, j);                                   // +20 height
+        i32(f, j == rejected ? -2100000000 : j);     // +24 center_x
+        i32(f, 0);                                   // +28 center_y
+        for (int r = 0; r < j; ++r) i32(blocks, 0);  // left_padding 0, right_padding 0
+        for (int r = 0; r < j; ++r) i32(blocks, block + 8 * j + 3 * r);
+        for (int r = 0; r < j; ++r) {
+            blocks.push_back(0x47);  // Fill of 4
+            blocks.push_back(uint8_t(0x30 + j));
+            blocks.push_back(0x0F);  // EndOfRow
+        }
+        block += 11 * j;
+    }
+    f.insert(f.end(), blocks.begin(), blocks.end());
+    return f;
+}
+
+// Frame j of growing_file: its three files as /X writes them.
+Files growing_frame_files(int j)
+{
+    std::string g_rows, s_rows;
+    char colour[4];
+    std::snprintf(colour, sizeof colour, "%02X ", 0x30 + j);
+    for (int r = 0; r < j; ++r) {
+        g_rows += std::string(colour) + colour + colour + colour;
+        s_rows += "FF FF FF FF ";
+    }
+    const std::string digits = std::to_string(j);
+    char stem[16];
+    std::snprintf(stem, sizeof stem, "00777%02X", j);
+    return {{std::string("C") + stem + ".TXT", test::as_bytes(" " + digits + " , 0 \r\n")},
+            {std::string("G") + stem + ".BMP", bitmap(4, j, g_rows)},
+            {std::string("S") + stem + ".BMP", bitmap(4, j, s_rows)}};
+}
+
+// Runs the program and checks the console, the folder's whole listing and
+// every byte of the files named.
+void expect_folder(const ScratchDir& dir, const test::RunResult& r, const std::string& console,
+                   const Files& files)
+{
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console);
+    std::vector<std::string> names;
+    for (const auto& file : files) names.push_back(file.first);
+    EXPECT_EQ(dir.listing(), sorted(names));
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.first);
+        if (!test::exists(dir / file.first)) continue;  // the listing check has failed
+        EXPECT_EQ(to_hex(test::read_file(dir / file.first)), to_hex(file.second));
+    }
+}
+
+// A new bitmap whose write met the limit: the image bitmap went out whole
+// and was cut there; the mask bitmap, never finished, still has the sizes of
+// the header as the template gives them (1082 and 4), as far as the limit.
+ByteString cut_at_limit(ByteString bytes, bool unfinished, size_t limit)
+{
+    if (unfinished) {
+        const ByteString file_size = hex("3A 04 00 00"), image_size = hex("04 00 00 00");
+        std::copy(file_size.begin(), file_size.end(), bytes.begin() + 2);
+        std::copy(image_size.begin(), image_size.end(), bytes.begin() + 34);
+    }
+    bytes.resize(limit);
+    return bytes;
+}
+
+bool under_runner() { return std::getenv("PIXFORM_TEST_RUNNER") != nullptr; }
+
+// A write that fails at frame k (a file-size limit just below its bitmaps'
+// size), into a fresh folder and over an earlier extraction: the frames
+// before it are complete, frame k has its centre file and, where new, its
+// bitmaps up to the limit, where earlier, the earlier ones whole; nothing of
+// the frames after it; the lines are those up to the failure, then the trap.
+TEST(Extract, FailedWriteAtEachFrameLeavesTheFramesBeforeItAndNothingAfter)
+{
+    if (under_runner()) GTEST_SKIP() << "file-size limits are set for POSIX processes";
+    const int COUNT = 5, REJECTED = 3;
+    for (bool earlier : {false, true}) {
+        for (int k = 1; k <= COUNT + 1; ++k) {
+            if (k == REJECTED) continue;
+            SCOPED_TRACE(std::string(earlier ? "over earlier files" : "fresh folder") +
+                         ", failing at frame " + std::to_string(k));
+            ScratchDir dir;
+            test::write_file(dir / "SLP00777.SLP", growing_file(COUNT, REJECTED));
+            Files expected = {{"SLP00777.SLP", growing_file(COUNT, REJECTED)}};
+            for (int j = 1; j <= COUNT; ++j) {
+                if (j == REJECTED) continue;
+                const Files frame = growing_frame_files(j);
+                if (earlier) {
+                    for (const auto& file : frame)
+                        test::write_file(dir / file.first, "earlier " + file.first);
+                }
+                for (size_t i = 0; i < frame.size(); ++i) {
+                    ByteString bytes = frame[i].second;
+                    if (j > k || (j == k && i > 0)) {  // not reached, or the bitmaps of the failing frame
+                        if (earlier)
+                            bytes = test::as_bytes("earlier " + frame[i].first);
+                        else if (j == k)
+                            bytes = cut_at_limit(bytes, i == 2, size_t(1078 + 4 * k - 1));
+                        else
+                            continue;
+                    }
+                    expected.push_back({frame[i].first, bytes});
+                }
+            }
+            const uint64_t limit = k <= COUNT ? uint64_t(1078 + 4 * k - 1) : uint64_t(1) << 30;
+            const test::RunResult r =
+                test::run_pixform_with_size_limit(dir.path(), {"/X", "SLP00777"}, limit);
+            expect_folder(dir, r,
+                          "Processing 5 images from SLP00777.SLP\r\n" +
+                              std::string(k > REJECTED ? "No Image number 3 \r\n" : "") +
+                              (k <= COUNT ? UNEXPECTED : FINISHED),
+                          expected);
+        }
+    }
+}
+
+// A failure inside a frame's rows (a player colour past 255 with /P8) over
+// an earlier extraction, on every host: the centre file, written before the
+// rows, is new; both bitmaps stay as they were and nothing is left beside
+// them. In a fresh folder the bitmaps hold their header, as far as they got.
+TEST(Extract, FailureInsideAFrameLeavesEarlierBitmapsWhole)
+{
+    ByteString f;
+    slp_header(f, 1);
+    i32(f, 68);          // +0 command_table_offset
+    i32(f, 64);          // +4 outline_table_offset
+    i32(f, 0);           // +8 palette_offset
+    i32(f, 0);           // +12 properties
+    i32(f, 1);           // +16 width
+    i32(f, 1);           // +20 height
+    i32(f, 2);           // +24 center_x
+    i32(f, -1);          // +28 center_y
+    i16(f, 0);           // row 0 left_padding
+    i16(f, 0);           // row 0 right_padding
+    i32(f, 72);          // row 0 commands
+    put(f, "1A 90 0F");  // PlayerFill of 1, colour 0x90: 0x90 + 128 is no palette index
+    const ByteString header_only = [] {
+        ByteString b = bitmap(1, 1, "00 00 00 00");  // the sizes the header has before the rows are done
+        b.resize(1078);
+        return b;
+    }();
+    for (bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over earlier files" : "fresh folder");
+        ScratchDir dir;
+        test::write_file(dir / "SLP00123.SLP", f);
+        if (earlier) {
+            test::write_file(dir / "C0012301.TXT", "earlier C");
+            test::write_file(dir / "g0012301.bmp", "earlier G");  // found without regard to case
+            test::write_file(dir / "S0012301.BMP", "earlier S");
+        }
+        const test::RunResult r = run_pixform(dir.path(), {"/X", "SLP00123", "/P8"});
+        expect_folder(
+            dir, r, "Processing 1 images from SLP00123.SLP\r\n" + UNEXPECTED,
+            {{"SLP00123.SLP", f},
+             {"C0012301.TXT", hex(CENTRE_2_MINUS_1)},
+             {earlier ? "g0012301.bmp" : "G0012301.BMP", earlier ? test::as_bytes("earlier G") : header_only},
+             {"S0012301.BMP", earlier ? test::as_bytes("earlier S") : header_only}});
+    }
+}
+
+// Names that are symbolic links: the new file goes beside the link's target
+// (in its own folder) and replaces it, so the link stays a link. A write that
+// fails leaves the target whole and nothing beside it; a link to a device
+// that is no plain file (a full disk) is written in place and fails there.
+TEST(Extract, SymbolicLinksAreReplacedThroughTheirTargets)
+{
+    if (under_runner()) GTEST_SKIP() << "Windows has no POSIX symbolic links";
+    struct Case {
+        const char* name;
+        uint64_t limit;  // 0: none
+        std::string console;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"replaced", 0, "Processing 1 images from SLP00123.SLP\r\n" + FINISHED, true},
+        {"failed write", 1100, "Processing 1 images from SLP00123.SLP\r\n" + UNEXPECTED, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        test::write_file(dir / "SLP00123.SLP", one_frame_file());
+        test::make_dir(dir / "art");
+        test::write_file(dir / "art/frame.bmp", "earlier G");
+        ASSERT_EQ(::symlink("art/frame.bmp", (dir / "G0012301.BMP").c_str()), 0);
+        const test::RunResult r =
+            c.limit ? test::run_pixform_with_size_limit(dir.path(), {"/X", "SLP00123"}, c.limit)
+                    : run_pixform(dir.path(), {"/X", "SLP00123"});
+        EXPECT_EQ(r.out, c.console);
+        struct stat st;
+        ASSERT_EQ(::lstat((dir / "G0012301.BMP").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(to_hex(test::read_file(dir / "art/frame.bmp")),
+                  to_hex(c.replaced ? bitmap(5, 3, G_ROWS) : test::as_bytes("earlier G")));
+        EXPECT_EQ(test::files_in(dir / "art"), std::vector<std::string>{"frame.bmp"});
+        EXPECT_EQ(test::files_in(dir.path()),
+                  (std::vector<std::string>{"C0012301.TXT", "G0012301.BMP", "S0012301.BMP", "SLP00123.SLP"}));
+    }
+    ScratchDir dir;
+    test::write_file(dir / "SLP00123.SLP", one_frame_file());
+    ASSERT_EQ(::symlink("/dev/full", (dir / "G0012301.BMP").c_str()), 0);
+    EXPECT_EQ(run_pixform(dir.path(), {"/X", "SLP00123"}).out,
+              "Processing 1 images from SLP00123.SLP\r\n" + UNEXPECTED);
+    EXPECT_EQ(test::files_in(dir.path()),
+              (std::vector<std::string>{"C0012301.TXT", "G0012301.BMP", "S0012301.BMP", "SLP00123.SLP"}));
+}
+
+// A file with a second hard link is written in place: both names show the
+// new bytes.
+TEST(Extract, HardLinkedFileIsWrittenInPlace)
+{
+    ScratchDir dir;
+    test::write_file(dir / "SLP00123.SLP", one_frame_file());
+    test::write_file(dir / "G0012301.BMP", "earlier G");
+    ASSERT_EQ(::link((dir / "G0012301.BMP").c_str(), (dir / "KEEP.BMP").c_str()), 0);
+    expect_run(dir, {"/X", "SLP00123"}, "Processing 1 images from SLP00123.SLP\r\n" + FINISHED,
+               {{"C0012301.TXT", hex(CENTRE_2_MINUS_1)}, {"S0012301.BMP", bitmap(5, 3, S_ROWS)}});
+    EXPECT_EQ(to_hex(test::read_file(dir / "G0012301.BMP")), to_hex(bitmap(5, 3, G_ROWS)));
+    EXPECT_EQ(to_hex(test::read_file(dir / "KEEP.BMP")), to_hex(bitmap(5, 3, G_ROWS)));
 }
 
 TEST(Extract, MissingOutFolderIsAnUnexpectedError)

@@ -4,6 +4,7 @@
 #include "bmp/bmp_template.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,7 +207,10 @@ void make_dir(const std::string& path)
 // PIXFORM_TEST_BINARY names another build of the program (a Windows .exe,
 // say) and PIXFORM_TEST_RUNNER a program that starts it ("wine"), so the same
 // end-to-end tests check that build. Both unset: the binary built here.
-RunResult run_pixform(const std::string& folder, const std::vector<std::string>& args)
+static RunResult run_command_capturing(const std::string& folder, const std::vector<std::string>& args,
+                                       bool errors, uint64_t max_file_bytes = 0);
+
+static std::vector<std::string> pixform_argv(const std::vector<std::string>& args)
 {
     const char* runner = std::getenv("PIXFORM_TEST_RUNNER");
     const char* binary = std::getenv("PIXFORM_TEST_BINARY");
@@ -214,11 +218,19 @@ RunResult run_pixform(const std::string& folder, const std::vector<std::string>&
     if (runner && *runner) argv.push_back(runner);
     argv.push_back(binary && *binary ? binary : PIXFORM_BINARY);
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_command(folder, argv);
+    return argv;
 }
 
-static RunResult run_command_capturing(const std::string& folder, const std::vector<std::string>& args,
-                                       bool errors);
+RunResult run_pixform(const std::string& folder, const std::vector<std::string>& args)
+{
+    return run_command(folder, pixform_argv(args));
+}
+
+RunResult run_pixform_with_size_limit(const std::string& folder, const std::vector<std::string>& args,
+                                      uint64_t max_file_bytes)
+{
+    return run_command_capturing(folder, pixform_argv(args), false, max_file_bytes);
+}
 
 RunResult run_command(const std::string& folder, const std::vector<std::string>& args)
 {
@@ -232,8 +244,9 @@ RunResult run_command_with_errors(const std::string& folder, const std::vector<s
 
 // Standard error, when captured, goes to a file of its own that is read
 // after the process ends, so neither pipe can fill while the other is read.
+// A file-size limit of 0 is none.
 static RunResult run_command_capturing(const std::string& folder, const std::vector<std::string>& args,
-                                       bool errors)
+                                       bool errors, uint64_t max_file_bytes)
 {
     std::string error_path;
     int error_fd = -1;
@@ -256,6 +269,10 @@ static RunResult run_command_capturing(const std::string& folder, const std::vec
         close(fds[0]);
         close(fds[1]);
         if (chdir(folder.c_str()) != 0) _exit(126);
+        if (max_file_bytes > 0) {
+            const struct rlimit limit = {rlim_t(max_file_bytes), rlim_t(max_file_bytes)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
         std::vector<char*> argv;
         std::vector<std::string> copies(args);
         for (std::string& a : copies) argv.push_back(a.data());

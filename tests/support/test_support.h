@@ -74,6 +74,11 @@ struct RunResult {
 // Runs the built binary with the given arguments in `folder`.
 RunResult run_pixform(const std::string& folder, const std::vector<std::string>& args);
 
+// The same under a file-size limit (RLIMIT_FSIZE, set in the child before it
+// starts the program): a write past `max_file_bytes` fails. POSIX only.
+RunResult run_pixform_with_size_limit(const std::string& folder, const std::vector<std::string>& args,
+                                      uint64_t max_file_bytes);
+
 // Runs any program (argv[0] is its path) in `folder`; stdout is captured.
 RunResult run_command(const std::string& folder, const std::vector<std::string>& argv);
 
