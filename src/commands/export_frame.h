@@ -17,7 +17,10 @@ constexpr int32_t CENTER_FLOOR = -2100000000;  // a centre at or below it marks 
 // frame number in hexadecimal, at least two digits.
 std::string frame_stem(const std::string& short_name, int16_t frame);
 
-void export_frame(const SlpFile& file, int16_t frame, const std::string& short_name,
-                  const Settings& settings);
+// Exports frames `first` to `last` in order (none when first > last): for
+// each, its three files, or "No Image number". A failure ends the export with
+// the frames before it complete and nothing of the frames after it.
+void export_frames(const SlpFile& file, int32_t first, int32_t last, const std::string& short_name,
+                   const Settings& settings);
 
 }  // namespace pixform

@@ -65,7 +65,7 @@ void extract_all(ArgumentList& arguments, const Settings& settings)
         print_text(console(), shown, end_line);
     }
     const int32_t last = frames_to_visit(frame_count);
-    for (int32_t n = 1; n <= last; ++n) export_frame(file, int16_t(n), shown, settings);
+    export_frames(file, 1, last, shown, settings);
     if (!settings.silent) print_text(console(), FINISHED, end_line);
 }
 
@@ -83,7 +83,7 @@ void extract_one(int16_t frame, ArgumentList& arguments, const Settings& setting
         print_text(console(), "from ", join);
         print_text(console(), shown, end_line);
     }
-    export_frame(file, frame, shown, settings);
+    export_frames(file, frame, frame, shown, settings);
     if (!settings.silent) print_text(console(), FINISHED, end_line);
 }
 

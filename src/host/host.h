@@ -190,6 +190,10 @@ void finish_output(OutputFile& output);
 // signal.
 void prepare_process();
 
+// The processor cores this process may run on (1 at least): a second thread
+// is worth starting only when there is more than one.
+int usable_cores();
+
 // Takes a build's output file for this process: creates it, empty and
 // exclusively, when it does not exist, otherwise opens it with its contents
 // kept, and holds it so that no other process can take it until it is

@@ -6,6 +6,7 @@
 // once.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -537,6 +538,16 @@ OutputFile::~OutputFile()
 }
 
 void prepare_process() { ::signal(SIGXFSZ, SIG_IGN); }
+
+int usable_cores()
+{
+#ifdef CPU_COUNT
+    cpu_set_t cores;
+    if (::sched_getaffinity(0, sizeof cores, &cores) == 0) return std::max(1, CPU_COUNT(&cores));
+#endif
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 1 ? int(std::min(online, 1024L)) : 1;
+}
 
 File take_output(const std::string& name)
 {

@@ -453,6 +453,15 @@ OutputFile::~OutputFile()
 // Windows has no file-size signal: a write past a limit simply fails.
 void prepare_process() {}
 
+int usable_cores()
+{
+    DWORD_PTR process = 0, system = 0;
+    if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system)) return 1;
+    int count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count > 1 ? count : 1;
+}
+
 File take_output(const std::string& name)
 {
     // No sharing: while this build holds the file, no other Windows process

@@ -408,8 +408,10 @@ TEST(Extract, OlderLongerFilesAreReplacedWhole)
 // Frames 1 to `count`, frame j 4 pixels wide and j rows high, each row a Fill
 // of 4 of colour 0x30 + j, its centre (j, 0); frame `rejected` has its centre
 // at the floor. Its bitmaps are 1078 + 4 j bytes, so a file-size limit picks
-// the first frame whose write fails.
-ByteString growing_file(int count, int rejected)
+// the first frame whose write fails. Frame `bad` (0 for none) has a bottom
+// row that fails with /P8: a PlayerFill of colour 0x90, which player 8 takes
+// past 255.
+ByteString growing_file(int count, int rejected, int bad = 0)
 {
     ByteString f;
     slp_header(f, count);
@@ -427,9 +429,10 @@ ByteString growing_file(int count, int rejected)
         for (int r = 0; r < j; ++r) i32(blocks, 0);  // left_padding 0, right_padding 0
         for (int r = 0; r < j; ++r) i32(blocks, block + 8 * j + 3 * r);
         for (int r = 0; r < j; ++r) {
-            blocks.push_back(0x47);  // Fill of 4
-            blocks.push_back(uint8_t(0x30 + j));
-            blocks.push_back(0x0F);  // EndOfRow
+            const bool failing = j == bad && r == j - 1;
+            blocks.push_back(failing ? 0x1A : 0x47);               // PlayerFill of 1, or Fill of 4
+            blocks.push_back(failing ? 0x90 : uint8_t(0x30 + j));  // its colour
+            blocks.push_back(0x0F);                                // EndOfRow
         }
         block += 11 * j;
     }
@@ -488,51 +491,60 @@ ByteString cut_at_limit(ByteString bytes, bool unfinished, size_t limit)
 
 bool under_runner() { return std::getenv("PIXFORM_TEST_RUNNER") != nullptr; }
 
-// A write that fails at frame k (a file-size limit just below its bitmaps'
-// size), into a fresh folder and over an earlier extraction: the frames
-// before it are complete, frame k has its centre file and, where new, its
-// bitmaps up to the limit, where earlier, the earlier ones whole; nothing of
-// the frames after it; the lines are those up to the failure, then the trap.
-TEST(Extract, FailedWriteAtEachFrameLeavesTheFramesBeforeItAndNothingAfter)
+// A failure at frame k, into a fresh folder and over an earlier extraction,
+// with the decoding on a thread of its own and on one core: a write that
+// fails (a file-size limit just below frame k's bitmaps) or a row that fails
+// (frame k's bottom row). The frames before k are complete; frame k has its
+// centre file and, where new, its bitmaps as far as they got, where earlier,
+// the earlier ones whole; nothing of the frames after it; the lines are those
+// up to the failure, then the trap.
+TEST(Extract, FailureAtEachFrameLeavesTheFramesBeforeItAndNothingAfter)
 {
-    if (under_runner()) GTEST_SKIP() << "file-size limits are set for POSIX processes";
+    if (under_runner()) GTEST_SKIP() << "file-size limits and core affinity are set for POSIX processes";
     const int COUNT = 5, REJECTED = 3;
-    for (bool earlier : {false, true}) {
-        for (int k = 1; k <= COUNT + 1; ++k) {
-            if (k == REJECTED) continue;
-            SCOPED_TRACE(std::string(earlier ? "over earlier files" : "fresh folder") +
-                         ", failing at frame " + std::to_string(k));
-            ScratchDir dir;
-            test::write_file(dir / "SLP00777.SLP", growing_file(COUNT, REJECTED));
-            Files expected = {{"SLP00777.SLP", growing_file(COUNT, REJECTED)}};
-            for (int j = 1; j <= COUNT; ++j) {
-                if (j == REJECTED) continue;
-                const Files frame = growing_frame_files(j);
-                if (earlier) {
-                    for (const auto& file : frame)
-                        test::write_file(dir / file.first, "earlier " + file.first);
-                }
-                for (size_t i = 0; i < frame.size(); ++i) {
-                    ByteString bytes = frame[i].second;
-                    if (j > k || (j == k && i > 0)) {  // not reached, or the bitmaps of the failing frame
-                        if (earlier)
-                            bytes = test::as_bytes("earlier " + frame[i].first);
-                        else if (j == k)
-                            bytes = cut_at_limit(bytes, i == 2, size_t(1078 + 4 * k - 1));
-                        else
-                            continue;
+    for (bool failing_row : {false, true}) {
+        for (bool earlier : {false, true}) {
+            for (bool one_core : {false, true}) {
+                for (int k = 1; k <= COUNT + 1; ++k) {
+                    if (k == REJECTED) continue;
+                    SCOPED_TRACE(std::string(failing_row ? "failing row" : "failing write") +
+                                 (earlier ? ", over earlier files" : ", fresh folder") +
+                                 (one_core ? ", one core" : ", all cores") + ", frame " + std::to_string(k));
+                    const ByteString slp = growing_file(COUNT, REJECTED, failing_row ? k : 0);
+                    ScratchDir dir;
+                    test::write_file(dir / "SLP00777.SLP", slp);
+                    Files expected = {{"SLP00777.SLP", slp}};
+                    for (int j = 1; j <= COUNT; ++j) {
+                        if (j == REJECTED) continue;
+                        const Files frame = growing_frame_files(j);
+                        for (const auto& file : frame) {
+                            if (earlier) test::write_file(dir / file.first, "earlier " + file.first);
+                        }
+                        for (size_t i = 0; i < frame.size(); ++i) {
+                            ByteString bytes = frame[i].second;
+                            if (j > k || (j == k && i > 0)) {  // not reached, or the failing frame's bitmaps
+                                if (earlier)
+                                    bytes = test::as_bytes("earlier " + frame[i].first);
+                                else if (j > k)
+                                    continue;
+                                else if (failing_row)  // the header, the rows not begun
+                                    bytes = cut_at_limit(bytes, true, 1078);
+                                else
+                                    bytes = cut_at_limit(bytes, i == 2, size_t(1078 + 4 * k - 1));
+                            }
+                            expected.push_back({frame[i].first, bytes});
+                        }
                     }
-                    expected.push_back({frame[i].first, bytes});
+                    const uint64_t limit = failing_row || k > COUNT ? 0 : uint64_t(1078 + 4 * k - 1);
+                    const test::RunResult r = test::run_pixform_with_size_limit(
+                        dir.path(), {"/X", "SLP00777", "/P8"}, limit, one_core);
+                    expect_folder(dir, r,
+                                  "Processing 5 images from SLP00777.SLP\r\n" +
+                                      std::string(k > REJECTED ? "No Image number 3 \r\n" : "") +
+                                      (k <= COUNT ? UNEXPECTED : FINISHED),
+                                  expected);
                 }
             }
-            const uint64_t limit = k <= COUNT ? uint64_t(1078 + 4 * k - 1) : uint64_t(1) << 30;
-            const test::RunResult r =
-                test::run_pixform_with_size_limit(dir.path(), {"/X", "SLP00777"}, limit);
-            expect_folder(dir, r,
-                          "Processing 5 images from SLP00777.SLP\r\n" +
-                              std::string(k > REJECTED ? "No Image number 3 \r\n" : "") +
-                              (k <= COUNT ? UNEXPECTED : FINISHED),
-                          expected);
         }
     }
 }

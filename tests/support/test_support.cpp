@@ -4,6 +4,7 @@
 #include "bmp/bmp_template.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -208,7 +209,7 @@ void make_dir(const std::string& path)
 // say) and PIXFORM_TEST_RUNNER a program that starts it ("wine"), so the same
 // end-to-end tests check that build. Both unset: the binary built here.
 static RunResult run_command_capturing(const std::string& folder, const std::vector<std::string>& args,
-                                       bool errors, uint64_t max_file_bytes = 0);
+                                       bool errors, uint64_t max_file_bytes = 0, bool one_core = false);
 
 static std::vector<std::string> pixform_argv(const std::vector<std::string>& args)
 {
@@ -227,9 +228,9 @@ RunResult run_pixform(const std::string& folder, const std::vector<std::string>&
 }
 
 RunResult run_pixform_with_size_limit(const std::string& folder, const std::vector<std::string>& args,
-                                      uint64_t max_file_bytes)
+                                      uint64_t max_file_bytes, bool one_core)
 {
-    return run_command_capturing(folder, pixform_argv(args), false, max_file_bytes);
+    return run_command_capturing(folder, pixform_argv(args), false, max_file_bytes, one_core);
 }
 
 RunResult run_command(const std::string& folder, const std::vector<std::string>& args)
@@ -246,7 +247,7 @@ RunResult run_command_with_errors(const std::string& folder, const std::vector<s
 // after the process ends, so neither pipe can fill while the other is read.
 // A file-size limit of 0 is none.
 static RunResult run_command_capturing(const std::string& folder, const std::vector<std::string>& args,
-                                       bool errors, uint64_t max_file_bytes)
+                                       bool errors, uint64_t max_file_bytes, bool one_core)
 {
     std::string error_path;
     int error_fd = -1;
@@ -272,6 +273,14 @@ static RunResult run_command_capturing(const std::string& folder, const std::vec
         if (max_file_bytes > 0) {
             const struct rlimit limit = {rlim_t(max_file_bytes), rlim_t(max_file_bytes)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        cpu_set_t cores;
+        if (one_core && sched_getaffinity(0, sizeof cores, &cores) == 0) {
+            int first = 0;
+            while (first < CPU_SETSIZE && !CPU_ISSET(first, &cores)) ++first;
+            CPU_ZERO(&cores);
+            CPU_SET(first, &cores);
+            if (sched_setaffinity(0, sizeof cores, &cores) != 0) _exit(126);
         }
         std::vector<char*> argv;
         std::vector<std::string> copies(args);

@@ -75,9 +75,11 @@ struct RunResult {
 RunResult run_pixform(const std::string& folder, const std::vector<std::string>& args);
 
 // The same under a file-size limit (RLIMIT_FSIZE, set in the child before it
-// starts the program): a write past `max_file_bytes` fails. POSIX only.
+// starts the program; 0 for none): a write past `max_file_bytes` fails. With
+// `one_core` the program may run on one processor core only, as under
+// `taskset -c`. POSIX only.
 RunResult run_pixform_with_size_limit(const std::string& folder, const std::vector<std::string>& args,
-                                      uint64_t max_file_bytes);
+                                      uint64_t max_file_bytes, bool one_core = false);
 
 // Runs any program (argv[0] is its path) in `folder`; stdout is captured.
 RunResult run_command(const std::string& folder, const std::vector<std::string>& argv);
