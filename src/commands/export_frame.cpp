@@ -37,7 +37,7 @@ constexpr size_t ROW_ROOM = MAX_ROW_BYTES + 4;  // the decoder's room for one ro
 // Between the decoder thread and the writer: at most this many pieces, and
 // once this many bytes are held by the pieces handed out, no further piece.
 constexpr size_t PIECES_AHEAD = 8;
-constexpr size_t BYTES_AHEAD = size_t(2) << 20;
+constexpr size_t BYTES_AHEAD = size_t(1) << 20;
 
 // A bitmap's length when its rows are as long as the frame's width (those
 // of a damaged file may be longer or shorter).
@@ -267,7 +267,7 @@ struct FrameWriter {
 // process rather than page by page before it ends.
 Piece* run_pieces()
 {
-    static Piece* pieces = new Piece[PIECES_AHEAD];
+    static Piece* pieces = new Piece[PIECES_AHEAD + 1];  // the last one for the writer's own decoding
     return pieces;
 }
 
@@ -281,7 +281,8 @@ void reset(Piece& piece)
 // The pieces between the decoder thread and the writer: the decoder fills
 // free ones, the writer takes them in the order handed on. Each side sleeps
 // only when it has to, and the writer wakes a waiting decoder once half the
-// pieces are free again, so that they change hands in batches.
+// pieces are free again, so that they change hands in batches, or sooner
+// when it is about to run out of pieces to write.
 struct PieceQueue {
     std::mutex lock;
     std::condition_variable decoder_wake, writer_wake;
@@ -295,11 +296,7 @@ struct PieceQueue {
     {
         return !free.empty() && (held_bytes < BYTES_AHEAD || free.size() == PIECES_AHEAD);
     }
-    bool worth_waking() const
-    {
-        return free.size() == PIECES_AHEAD ||
-               (free.size() >= PIECES_AHEAD / 2 && held_bytes <= BYTES_AHEAD / 2);
-    }
+    bool worth_waking() const { return may_take() && (free.size() >= PIECES_AHEAD / 2 || ready.size() <= 1); }
 
     Piece* take_free()
     {
@@ -350,6 +347,19 @@ struct PieceQueue {
     }
 };
 
+// Decodes frames first to last on this thread, each piece going straight
+// to the writer: the same pieces in the same order, with the same effects.
+void decode_inline(const SlpFile& file, int32_t first, int32_t last, Piece& piece, FrameWriter& writer)
+{
+    decode_frames(
+        file, first, last, writer.settings,
+        [&] {
+            reset(piece);
+            return &piece;
+        },
+        [&](Piece* filled) { writer.take(*filled); });
+}
+
 // The decoder thread, stopped and joined however the writer leaves: a
 // failure goes on to the trap only once the thread has ended.
 struct DecoderThread {
@@ -371,12 +381,17 @@ void export_on_two_threads(const SlpFile& file, int32_t first, int32_t last, con
     // The writer is declared before the decoder, so that as a failure
     // unwinds, the decoder ends first.
     FrameWriter writer{short_name, settings, {}, {}};
+    // Of many frames, the first is decoded here while the thread starts up
+    // and decodes from the second on; the pieces of one frame all come from
+    // the thread.
+    const int32_t from = first < last ? first + 1 : first;
     DecoderThread decoder{queue, std::thread([&] {
                               decode_frames(
-                                  file, first, last, settings, [&] { return queue.take_free(); },
+                                  file, from, last, settings, [&] { return queue.take_free(); },
                                   [&](Piece* piece) { queue.hand_on(piece); });
                           })};
-    for (int32_t frames_left = last - first + 1; frames_left > 0;) {
+    decode_inline(file, first, from - 1, pieces[PIECES_AHEAD], writer);
+    for (int32_t frames_left = last - from + 1; frames_left > 0;) {
         Piece* piece = queue.take_ready();
         writer.take(*piece);
         if (piece->ends) --frames_left;
@@ -405,17 +420,8 @@ void export_frames(const SlpFile& file, int32_t first, int32_t last, const std::
         export_on_two_threads(file, first, last, short_name, settings);
         return;
     }
-    // One core, or one frame: each piece goes straight from the decoder to
-    // the writer, in the same order and with the same effects.
-    Piece& piece = run_pieces()[0];
     FrameWriter writer{short_name, settings, {}, {}};
-    decode_frames(
-        file, first, last, settings,
-        [&] {
-            reset(piece);
-            return &piece;
-        },
-        [&](Piece* filled) { writer.take(*filled); });
+    decode_inline(file, first, last, run_pieces()[PIECES_AHEAD], writer);
 }
 
 }  // namespace pixform
