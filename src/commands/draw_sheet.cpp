@@ -227,6 +227,9 @@ Sheet draw_sheet(const SlpFile& file, const SheetChoices& choices)
     // sheet is drawn again without them.
     bool tried = false;
     for (;;) {
+        std::sort(empty.begin(), empty.end(),
+                  [](const EmptyFrame& a, const EmptyFrame& b) { return a.frame < b.frame; });
+        sheet.empty = empty;
         const Layout l = lay_out(chosen, sheet.columns, sheet.rows);
         if (l.cell_width == 0) {
             sheet.refusal = NOTHING_TO_DRAW;
@@ -282,9 +285,6 @@ Sheet draw_sheet(const SlpFile& file, const SheetChoices& choices)
         sheet.height = int32_t(height);
         if (choices.scale > 1)
             sheet.rgba = scaled(sheet.rgba, size_t(l.width), size_t(l.height), size_t(choices.scale));
-        std::sort(empty.begin(), empty.end(),
-                  [](const EmptyFrame& a, const EmptyFrame& b) { return a.frame < b.frame; });
-        sheet.empty = empty;
         return sheet;
     }
 }

@@ -63,12 +63,12 @@ bool sheet_file(const Options& options, const std::string& name, std::string& in
     if (!host::read_plain_file(name, input)) fail(NO_SUCH_FILE);
     Sheet sheet = draw_sheet(slp_file(input), options.sheet);
     Bytes().swap(input);
+    for (const EmptyFrame& e : sheet.empty)
+        print_error(name + ": frame " + std::to_string(e.frame) + " left empty: " + e.why);
     if (!sheet.refusal.empty()) {
         print_error(name + ": " + sheet.refusal);
         return false;
     }
-    for (const EmptyFrame& e : sheet.empty)
-        print_error(name + ": frame " + std::to_string(e.frame) + " left empty: " + e.why);
     const std::string target =
         options.output.empty() ? sheet_name(name, host::plain_name_start(name)) : options.output;
     Bytes png = write_png(sheet.rgba.data(), sheet.width, sheet.height);
