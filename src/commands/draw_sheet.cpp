@@ -236,11 +236,11 @@ Sheet draw_sheet(const SlpFile& file, const SheetChoices& choices)
             return sheet;
         }
         const int64_t width = l.width * choices.scale, height = l.height * choices.scale;
-        if (width > MAX_SHEET_SIDE || height > MAX_SHEET_SIDE) {
+        if (width > choices.largest_side || height > choices.largest_side) {
             if (tried) {
                 sheet.refusal = "the sheet would be " + std::to_string(width) + " x " +
                                 std::to_string(height) + " pixels, more than " +
-                                std::to_string(MAX_SHEET_SIDE) + " a side";
+                                std::to_string(choices.largest_side) + " a side";
                 return sheet;
             }
             for (Chosen& c : chosen) {

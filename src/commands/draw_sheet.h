@@ -29,7 +29,8 @@ struct SheetChoices {
     bool hotspot = false;     // mark each frame's hot-spot with a cross
     bool background = false;  // false: transparent
     uint8_t background_rgb[3] = {0, 0, 0};
-    int32_t scale = 1;  // 1 to MAX_SHEET_SCALE
+    int32_t scale = 1;                      // 1 to MAX_SHEET_SCALE
+    int64_t largest_side = MAX_SHEET_SIDE;  // a larger sheet is refused (fuzzing keeps it small)
 };
 
 // A frame whose cell stays empty, and why: one that /X would not extract.
