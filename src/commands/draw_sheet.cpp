@@ -230,6 +230,7 @@ Sheet draw_sheet(const SlpFile& file, const SheetChoices& choices)
         std::sort(empty.begin(), empty.end(),
                   [](const EmptyFrame& a, const EmptyFrame& b) { return a.frame < b.frame; });
         sheet.empty = empty;
+        Bytes().swap(sheet.rgba);  // a sheet drawn before a frame failed, given back first
         const Layout l = lay_out(chosen, sheet.columns, sheet.rows);
         if (l.cell_width == 0) {
             sheet.refusal = NOTHING_TO_DRAW;
@@ -255,8 +256,6 @@ Sheet draw_sheet(const SlpFile& file, const SheetChoices& choices)
             tried = true;
             continue;
         }
-        sheet.rgba.clear();
-        sheet.rgba.shrink_to_fit();
         sheet.rgba.resize(size_t(l.width * l.height * 4));
         fill_background(sheet.rgba, choices);
         const size_t stride = size_t(l.width) * 4;
@@ -267,10 +266,16 @@ Sheet draw_sheet(const SlpFile& file, const SheetChoices& choices)
             const size_t cell_x = (i % size_t(sheet.columns)) * size_t(l.cell_width + 1);
             const size_t cell_y = (i / size_t(sheet.columns)) * size_t(l.cell_height + 1);
             uint8_t* cell = &sheet.rgba[cell_y * stride + cell_x * 4];
-            const size_t at_x = size_t(-int64_t(c.record.center_x) - l.left);
-            const size_t at_y = size_t(-int64_t(c.record.center_y) - l.top);
+            // A frame of no pixels lies outside the union: its rows are
+            // still decoded, for the decoder's verdict, but go nowhere.
+            uint8_t* at = nullptr;
+            if (c.record.width > 0 && c.record.height > 0) {
+                const size_t at_x = size_t(-int64_t(c.record.center_x) - l.left);
+                const size_t at_y = size_t(-int64_t(c.record.center_y) - l.top);
+                at = cell + at_y * stride + at_x * 4;
+            }
             try {
-                draw_frame(file, c.record, choices, paint, room, cell + at_y * stride + at_x * 4, stride);
+                draw_frame(file, c.record, choices, paint, room, at, stride);
             } catch (const Failure& failure) {  // a damaged frame stays empty
                 c.drawn = false;
                 empty.push_back(EmptyFrame{c.frame, failure.what});

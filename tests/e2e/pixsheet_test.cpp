@@ -279,6 +279,11 @@ TEST(Pixsheet, RefusesWhatItCannotDrawWithOneLine)
          {},
          "X.SLP: frame 1 left empty: its record marks it as holding no image\n"
          "X.SLP: no frame to draw: every frame chosen is empty or has no pixels\n"},
+        {"the one frame fails while drawn",
+         slp_of({{1, 1, 0, 0, {{0, 0, "16 FA 0F"}}}}),
+         {},
+         "X.SLP: frame 1 left empty: player colour beyond 255\n"
+         "X.SLP: no frame to draw: every frame chosen is empty or has no pixels\n"},
         {"wider than 16384",
          slp_of({{16385, 1, 0, 0, {{EMPTY, EMPTY, ""}}}}),
          {},
@@ -345,6 +350,35 @@ TEST(Pixsheet, WritesNamePngBesideEachSlpFileAndGoesOnAfterAFailure)
     expect_run(run_pixsheet(dir.path(), {"--output", "art/sheet.out", "units.slp"}),
                {"units.slp: 1 frame, 1 x 1 cells of 5 x 3, written as art/sheet.out\n", "", 0});
     EXPECT_EQ(decoded_png(dir.path(), "art/sheet.out"), picture);
+}
+
+// Names in any language and paths longer than 260 characters, on Windows
+// through its UTF-16 names; the names in the report as given.
+TEST(Pixsheet, NamesBeyondAsciiAndLongPaths)
+{
+    if (!pillow_present()) GTEST_SKIP() << "Pillow is not installed for " << PILLOW_PYTHON;
+    ScratchDir dir;
+    std::string folder = "\xD0\x96\xD0\xAE";  // Cyrillic Zhe and Yu
+    make_dir(dir / folder);
+    for (int i = 0; i < 5; ++i) {
+        folder += "/" + std::string(60, char('a' + i));
+        make_dir(dir / folder);
+    }
+    ASSERT_GT(folder.size(), 300u);
+    const std::string slp =
+        folder + "/\xE3\x83\xA6\xE3\x83\x8B\xE3\x83\x83\xE3\x83\x88.slp";  // "unit" in katakana
+    const std::string sheet = slp.substr(0, slp.size() - 4) + ".PNG";
+    write_file(dir / slp, classes_slp());
+    expect_run(run_pixsheet(dir.path(), {"--background", "FF0180", slp}),
+               {slp + ": 1 frame, 1 x 1 cells of 5 x 3, written as " + sheet + "\n", "", 0});
+    EXPECT_EQ(files_in(dir / folder),
+              (std::vector<std::string>{sheet.substr(folder.size() + 1), slp.substr(folder.size() + 1)}));
+    write_file(dir / "copy.png", read_file(dir / sheet));
+    EXPECT_EQ(
+        decoded_png(dir.path(), "copy.png"),
+        picture_text(
+            {"L.PSR", "XS...", "....."},
+            with(COLOURS, {{'P', "93BBD7FF"}, {'X', "373737FF"}, {'.', "FF0180FF"}, {'S', "7F0040FF"}})));
 }
 
 TEST(Pixsheet, AWrongCommandLineWritesNothing)
