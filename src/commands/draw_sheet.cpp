@@ -149,12 +149,11 @@ void draw_frame(const SlpFile& file, const FrameRecord& record, const SheetChoic
     }
 }
 
+// The sheet's pixels start as 0, transparent; a background colour is laid
+// over them.
 void fill_background(Bytes& rgba, const SheetChoices& choices)
 {
-    if (!choices.background) {
-        std::fill(rgba.begin(), rgba.end(), uint8_t(0));
-        return;
-    }
+    if (!choices.background) return;
     const uint8_t pixel[4] = {choices.background_rgb[0], choices.background_rgb[1], choices.background_rgb[2],
                               255};
     for (size_t i = 0; i < rgba.size(); i += 4) std::memcpy(&rgba[i], pixel, 4);
@@ -256,7 +255,7 @@ Sheet draw_sheet(const SlpFile& file, const SheetChoices& choices)
             tried = true;
             continue;
         }
-        sheet.rgba.resize(size_t(l.width * l.height * 4));
+        sheet.rgba.resize(size_t(l.width * l.height * 4));  // after the swap above: every byte 0
         fill_background(sheet.rgba, choices);
         const size_t stride = size_t(l.width) * 4;
         bool failed = false;
