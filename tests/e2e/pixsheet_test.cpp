@@ -4,6 +4,7 @@
 // from the palette by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -247,6 +248,25 @@ TEST(Pixsheet, ADamagedFrameTooWideToDrawIsLeftOutNotTheSheet)
 // row is drawn up to the width, and what its commands do not reach stays
 // transparent. A row whose commands lie past the end of the file reads 0s
 // there: SmallCopy of none, then the end.
+// A frame count above 32767 is read as 32767, as /X reads it: the records
+// past frame 1 lie in its block or past the end of the file and read as
+// frames of no pixels, which take cells and widen none.
+TEST(Pixsheet, AFrameCountAbove32767DrawsFrames1To32767)
+{
+    if (!pillow_present()) GTEST_SKIP() << "Pillow is not installed for " << PILLOW_PYTHON;
+    ScratchDir dir;
+    ByteString slp = slp_of({{1, 1, 0, 0, {{0, 0, "17 97 0F"}}}});
+    const ByteString count = le32(40000);
+    std::copy(count.begin(), count.end(), slp.begin() + 4);  // +4 frame_count
+    write_file(dir / "MANY.SLP", slp);
+    // 182 columns (181 x 181 is 32761), 181 rows; cells of 1 x 1 and gaps.
+    expect_run(run_pixsheet(dir.path(), {"MANY.SLP"}),
+               {"MANY.SLP: 32767 frames, 182 x 181 cells of 1 x 1, written as MANY.PNG\n", "", 0});
+    std::vector<std::string> picture(361, std::string(363, '.'));
+    picture[0][0] = 'R';
+    EXPECT_EQ(decoded_png(dir.path(), "MANY.PNG"), picture_text(picture, COLOURS));
+}
+
 TEST(Pixsheet, RowsLongerOrShorterThanTheFrameStopAtItsWidth)
 {
     if (!pillow_present()) GTEST_SKIP() << "Pillow is not installed for " << PILLOW_PYTHON;
