@@ -29,6 +29,13 @@ uint32_t pixel_colour(const Picture& picture, size_t i)
 
 size_t pixel_count(const Picture& picture) { return size_t(int64_t(picture.width) * picture.height); }
 
+bool all_mask_numbers(const Bytes& numbers)
+{
+    bool all = true;
+    for (uint8_t n : numbers) all = all && is_mask_number(n);
+    return all;
+}
+
 }  // namespace
 
 bool is_mask_number(int number)
@@ -71,7 +78,10 @@ FrameNumbers map_image(Picture picture, ColourMap& map)
 FrameNumbers map_mask(Picture picture, const Palette& palette)
 {
     FrameNumbers frame;
-    if (table_is_palette(picture.table, palette)) {
+    // A table that is the palette, or its first entries (a 1-bit table of
+    // two blacks), keeps only numbers that are mask numbers; others are
+    // taken by their colour.
+    if (table_is_palette(picture.table, palette) && all_mask_numbers(picture.numbers)) {
         frame.numbers = std::move(picture.numbers);
         return frame;
     }
@@ -92,13 +102,9 @@ FrameNumbers map_mask(Picture picture, const Palette& palette)
     if (bad == count) return frame;
     // By the numbers themselves, for masks written by tools that think in
     // numbers (a grey ramp, or no real palette).
-    if (!picture.table.empty()) {
-        bool all_mask_numbers = true;
-        for (uint8_t n : picture.numbers) all_mask_numbers = all_mask_numbers && is_mask_number(n);
-        if (all_mask_numbers) {
-            frame.numbers = std::move(picture.numbers);
-            return frame;
-        }
+    if (!picture.table.empty() && all_mask_numbers(picture.numbers)) {
+        frame.numbers = std::move(picture.numbers);
+        return frame;
     }
     frame.numbers.clear();
     frame.refused = true;
