@@ -78,10 +78,12 @@ FrameNumbers map_image(Picture picture, ColourMap& map)
 FrameNumbers map_mask(Picture picture, const Palette& palette)
 {
     FrameNumbers frame;
-    // A table that is the palette, or its first entries (a 1-bit table of
-    // two blacks), keeps only numbers that are mask numbers; others are
-    // taken by their colour.
-    if (table_is_palette(picture.table, palette) && all_mask_numbers(picture.numbers)) {
+    // A whole table that is the palette keeps the game's own numbers. A
+    // shorter one of the palette's first entries (a 1-bit table of two
+    // blacks) numbers the file's colours only: its numbers are kept when
+    // they are mask numbers, else the colours are looked up.
+    if (table_is_palette(picture.table, palette) &&
+        (picture.table.size() == 256 || all_mask_numbers(picture.numbers))) {
         frame.numbers = std::move(picture.numbers);
         return frame;
     }

@@ -115,14 +115,10 @@ TEST(MapImage, KeepsThePalettesNumbersOrMapsEachColour)
 TEST(MapMask, TakesThePalettesNumbersThenColoursThenStoredNumbersThenRefuses)
 {
     const std::vector<Case> cases = {
-        {"a table that is the palette keeps its numbers when all are mask numbers",
-         with_table(4, 1, game_table(256), "00 FF 78 19"), "00 FF 78 19 misses 0/0"},
-        {"a table that is the palette, numbers of no mask class: by colour, a black copy is 0",
-         with_table(3, 1, opaque_game_table(256), "01 FF 09"), "00 FF 00 misses 0/0"},
-        {"a table that is the palette, a number of no mask colour: refused",
-         with_table(3, 1, opaque_game_table(256), "01 FF 4D"),
-         "refused: pixel (2, 0) has colour " + colour_text(game_palette().colour[0x4D]) +
-             ", which is no mask colour"},
+        {"a table that is the palette keeps its numbers, whatever they are",
+         with_table(3, 1, game_table(256), "01 FF 4D"), "01 FF 4D misses 0/0"},
+        {"a shorter table of the palette's first entries keeps numbers that are all mask numbers",
+         with_table(3, 1, opaque_game_table(200), "00 78 19"), "00 78 19 misses 0/0"},
         {"a 1-bit table of two blacks, the palette's first entries: 1 is no mask number, black is 0",
          with_table(3, 1, opaque_game_table(2), "00 01 01"), "00 00 00 misses 0/0"},
         {"a 4-bit table of the palette's first 16 entries: every black entry is 0",
