@@ -3,6 +3,7 @@
 // game palette's numbers (a mask's all mask numbers, unless its file held
 // the game's), and be "already fine" on a second pass; a check that fails,
 // or a failure on pixfix's own output, aborts.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -67,10 +68,11 @@ void check_frame(const uint8_t* data, size_t size, const FixedFrame& fixed, Colo
     if (out.size() != pixform::BMP_HEADER_SIZE + stride * size_t(back.height)) std::abort();
     if (back.table.size() != 256) std::abort();
     if (kind == FrameKind::IMAGE && fixed.misses.colours > fixed.misses.pixels) std::abort();
-    // Any other mask written holds mask numbers only, whatever table it came with.
-    if (kind == FrameKind::MASK && !keeps_the_games_numbers(data, size, map.palette))
-        for (uint8_t n : back.numbers)
-            if (!is_mask_number(n)) std::abort();
+    // A mask written holds mask numbers only, unless its file held the game's.
+    if (kind == FrameKind::MASK &&
+        std::any_of(back.numbers.begin(), back.numbers.end(), [](uint8_t n) { return !is_mask_number(n); }) &&
+        !keeps_the_games_numbers(data, size, map.palette))
+        std::abort();
     const FixedFrame again = fix_frame(out.data(), out.size(), kind, map);
     if (again.bitmap != out || again.misses.pixels != 0) std::abort();
 }

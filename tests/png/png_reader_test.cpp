@@ -162,6 +162,10 @@ TEST(PngReader, RefusesDamagedFilesWithAReason)
         {"height 2^32 - 1", png(ihdr(1, 0xFFFFFFFF, 8, 2), {}, "00 000000"),
          "PNG image wider or taller than 32767 pixels, which /B cannot use"},
         {"width 0", png(ihdr(0, 1, 8, 2), {}, "00"), "damaged or unsupported PNG file"},
+        {"RGBA 32767 x 32767: more bytes than stb_image counts, refused before any is taken",
+         png(ihdr(32767, 32767, 8, 6), {}, "00 00000000"), "PNG image too large to decode"},
+        {"grey and alpha 32767 x 32767 at 16 bits", png(ihdr(32767, 32767, 16, 4), {}, "00 00000000"),
+         "PNG image too large to decode"},
         {"a chunk before IHDR",
          [] {
              ByteString f = hex("89 50 4E 47 0D 0A 1A 0A");
