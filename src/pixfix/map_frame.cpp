@@ -22,19 +22,19 @@ int mask_number_of(const Palette& palette, uint32_t colour)
     return -1;
 }
 
+bool all_mask_numbers(const Bytes& numbers)
+{
+    for (uint8_t n : numbers)
+        if (!is_mask_number(n)) return false;
+    return true;
+}
+
 uint32_t pixel_colour(const Picture& picture, size_t i)
 {
     return picture.table.empty() ? picture.colours[i] : picture.table[picture.numbers[i]];
 }
 
 size_t pixel_count(const Picture& picture) { return size_t(int64_t(picture.width) * picture.height); }
-
-bool all_mask_numbers(const Bytes& numbers)
-{
-    bool all = true;
-    for (uint8_t n : numbers) all = all && is_mask_number(n);
-    return all;
-}
 
 }  // namespace
 
@@ -104,9 +104,13 @@ FrameNumbers map_mask(Picture picture, const Palette& palette)
     if (bad == count) return frame;
     // By the numbers themselves, for masks written by tools that think in
     // numbers (a grey ramp, or no real palette).
-    if (!picture.table.empty() && all_mask_numbers(picture.numbers)) {
-        frame.numbers = std::move(picture.numbers);
-        return frame;
+    if (!picture.table.empty()) {
+        bool all_mask_numbers = true;
+        for (uint8_t n : picture.numbers) all_mask_numbers = all_mask_numbers && is_mask_number(n);
+        if (all_mask_numbers) {
+            frame.numbers = std::move(picture.numbers);
+            return frame;
+        }
     }
     frame.numbers.clear();
     frame.refused = true;

@@ -32,12 +32,11 @@ bool table_is_palette(const std::vector<uint32_t>& table, const Palette& palette
 // pixel becomes its colour's entry in the map (fully transparent: entry 0).
 FrameNumbers map_image(Picture picture, ColourMap& map);
 
-// A mask, in this order: a table that is the palette keeps its numbers (a
-// shorter one, only when they are all mask numbers); when every pixel has
-// the colour of a mask number in the palette (fully transparent counts as
-// 0), it becomes that number; when the picture has a table and every
-// pixel's number is a mask number, the numbers are kept; otherwise the mask
-// is refused at its first pixel of no mask colour.
+// A mask, in this order: a table that is the palette keeps its numbers;
+// when every pixel has the colour of a mask number in the palette (fully
+// transparent counts as 0), it becomes that number; when the picture has a
+// table and every pixel's number is a mask number, the numbers are kept;
+// otherwise the mask is refused at its first pixel of no mask colour.
 FrameNumbers map_mask(Picture picture, const Palette& palette);
 
 // The mask numbers: 0 transparent, 16 to 25 player colour, 120 shadow, 255
