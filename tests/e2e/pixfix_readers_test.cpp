@@ -47,8 +47,12 @@ struct Case {
     ByteString bytes;
     std::string out, err;
     int status;
-    ByteString written;  // the frame bitmap expected beside it, none when refused
+    ByteString written;  // the frame bitmap expected in its place, none when refused
+    ByteString mask;     // an image's opaque mask beside it, which stays as it is; none for a mask
 };
+
+// The opaque mask of an image of 3 x 2 pixels, as /X writes it.
+ByteString opaque_mask() { return frame_bitmap(3, {"FF FF FF", "FF FF FF"}); }
 
 TEST(PixfixReaders, FilesOfRealWritersAreReadAsTheirWritersMeanThemOrRefusedWithTheReason)
 {
@@ -63,24 +67,29 @@ TEST(PixfixReaders, FilesOfRealWritersAreReadAsTheirWritersMeanThemOrRefusedWith
               le16(16),                      // +24 bits per pixel
               hex("0000 FF7F 0000 0000"),    // bottom row, padded to 8 bytes
               hex("FF7F 0000 FF7F 0000")}),  // top row
-         "G0050001.BMP: written\n", "", 0, frame_bitmap(3, {"FF 00 FF", "00 FF 00"})},
+         "G0050001.BMP: written\n", "", 0, frame_bitmap(3, {"FF 00 FF", "00 FF 00"}), opaque_mask()},
         {"a 1-bit mask whose table is two blacks, the palette's first entries: 1 is no mask number",
          "S0050001.BMP",
          cat({file_header(62 + 8, 62), info_40(3, 2, 1, 0, 2),
               hex("00000000 00000000"),  // +54 colour table: black, black
               hex("A0000000"),           // bottom row: 1 0 1
               hex("40000000")}),         // top row: 0 1 0
-         "S0050001.BMP: written\n", "", 0, frame_bitmap(3, {"00 00 00", "00 00 00"})},
+         "S0050001.BMP: written\n",
+         "",
+         0,
+         frame_bitmap(3, {"00 00 00", "00 00 00"}),
+         {}},
         {"a 1-bit image with the same table keeps its numbers: the same colour", "G0050001.BMP",
          cat({file_header(62 + 8, 62), info_40(3, 2, 1, 0, 2), hex("00000000 00000000"), hex("A0000000"),
               hex("40000000")}),
-         "G0050001.BMP: written\n", "", 0, frame_bitmap(3, {"00 01 00", "01 00 01"})},
+         "G0050001.BMP: written\n", "", 0, frame_bitmap(3, {"00 01 00", "01 00 01"}), opaque_mask()},
         {"bitfields behind a 40-byte header and no masks, as ImageMagick's BMP3: writes 16 bits",
          "G0050001.BMP",
          read_file(WRITERS + "im-bmp3-rgb565-G.BMP"),
          "",
          "G0050001.BMP: bitmap that declares channel masks but holds none before its pixel data\n",
          1,
+         {},
          {}},
         {"bitfields whose red and green masks share a bit",
          "G0050001.BMP",
@@ -90,18 +99,27 @@ TEST(PixfixReaders, FilesOfRealWritersAreReadAsTheirWritersMeanThemOrRefusedWith
          "",
          "G0050001.BMP: bitmap whose channel masks share bits\n",
          1,
+         {},
          {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         write_file(dir / c.file, c.bytes);
+        std::vector<std::string> listing = {c.file};
+        if (!c.mask.empty()) {
+            write_file(dir / "S0050001.BMP", c.mask);
+            listing.push_back("S0050001.BMP");
+        }
         const RunResult r = run_pixfix(dir.path(), {c.file});
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(dir.listing(), std::vector<std::string>{c.file});
+        EXPECT_EQ(dir.listing(), listing);
         EXPECT_EQ(to_hex(read_file(dir / c.file)), to_hex(c.written.empty() ? c.bytes : c.written));
+        if (!c.mask.empty()) {
+            EXPECT_EQ(to_hex(read_file(dir / "S0050001.BMP")), to_hex(c.mask));
+        }
     }
 }
 
