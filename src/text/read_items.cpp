@@ -19,18 +19,29 @@ void skip_spaces(TextReader& r)
     while (more(r) && r.data[r.pos] == SPACE) ++r.pos;
 }
 
+// A line end starts at a CR or at an LF that no CR consumed: CR LF and LF
+// CR are one line end each, and so are a CR or an LF alone (files written on
+// today's systems end their lines with LF). Consumes it when one starts at
+// the reader's position.
+bool take_line_end(TextReader& r)
+{
+    const uint8_t b = r.data[r.pos];
+    if (b != CR && b != LF) return false;
+    ++r.pos;
+    if (more(r) && r.data[r.pos] == (b == CR ? LF : CR)) ++r.pos;
+    return true;
+}
+
 // After a quoted item or a number item ended by a space: the separator that
 // follows it, if any, is consumed.
 void finish_item(TextReader& r)
 {
     skip_spaces(r);
     if (!more(r)) return;
-    if (r.data[r.pos] == COMMA) {
+    if (r.data[r.pos] == COMMA)
         ++r.pos;
-    } else if (r.data[r.pos] == CR) {
-        ++r.pos;
-        if (more(r) && r.data[r.pos] == LF) ++r.pos;
-    }
+    else
+        take_line_end(r);
 }
 
 // Collects one unquoted item; `number` selects the number item's rules.
@@ -39,11 +50,7 @@ std::string collect(TextReader& r, bool number)
     std::string item;
     while (more(r)) {
         uint8_t b = r.data[r.pos];
-        if (b == CR) {
-            ++r.pos;
-            if (more(r) && r.data[r.pos] == LF) ++r.pos;
-            return item;
-        }
+        if (take_line_end(r)) return item;
         if (b == COMMA) {
             ++r.pos;
             return item;
@@ -53,12 +60,7 @@ std::string collect(TextReader& r, bool number)
             return item;
         }
         ++r.pos;
-        if (b == LF) {
-            if (number) item += char(b);
-            if (more(r) && r.data[r.pos] == CR) ++r.pos;  // LF CR is no line end
-        } else if (b != 0) {
-            item += char(b);
-        }
+        if (b != 0) item += char(b);
     }
     return item;
 }
