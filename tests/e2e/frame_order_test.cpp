@@ -44,6 +44,7 @@ TEST(FrameOrder, ExtractBuildExtractGivesEveryFileBack)
         r = run_pixform(work.path(), {"/B", "NEW", "G*.BMP"});
         EXPECT_EQ(r.out, "Processing " + count + " images into file NEW.SLP\r\n" + FINISHED);
         EXPECT_EQ(r.status, 0);
+        ASSERT_TRUE(exists(work / "NEW.SLP")) << r.out;
         EXPECT_TRUE(read_file(work / "NEW.SLP") == original) << "NEW.SLP differs from " << slp;
 
         ScratchDir again;

@@ -57,6 +57,7 @@ TEST(LineEnds, ListFilesAndCentreFilesOfEveryLineEndBuild)
         const RunResult r = run_pixform(dir.path(), {"/B", "NEW", "@LIST.TXT"});
         EXPECT_EQ(r.out, "Processing 3 images into file NEW.SLP\r\nFinished Processing\r\n");
         EXPECT_EQ(r.status, 0);
+        ASSERT_TRUE(exists(dir / "NEW.SLP")) << r.out;
         EXPECT_EQ(to_hex(read_file(dir / "NEW.SLP")), to_hex(numbered_sprite(FRAMES)));
     }
 }
