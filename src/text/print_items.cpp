@@ -118,6 +118,77 @@ char* put_number(char* out, int64_t value, ItemSeparator separator, bool console
     return end;
 }
 
+// A 32-bit number's sign byte and digits at `out`, followed by the first
+// bytes of `tail` (16 bytes): the digits are made from the last one back,
+// two a step, in front of the tail, and 16 bytes copied from the first digit
+// on, with no count of the digits beforehand. Returns the end of the digits.
+char* put_digits_then(char* out, int64_t value, const char* tail)
+{
+    static constexpr char PAIRS[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char digits[16 + 16];
+    std::memcpy(digits + 16, tail, 16);
+    char* at = digits + 16;
+    uint32_t m = value < 0 ? uint32_t(0) - uint32_t(value) : uint32_t(value);
+    while (m >= 100) {
+        const uint32_t pair = m % 100;
+        m /= 100;
+        at -= 2;
+        at[0] = PAIRS[2 * pair];
+        at[1] = PAIRS[2 * pair + 1];
+    }
+    if (m >= 10) {
+        at -= 2;
+        at[0] = PAIRS[2 * m];
+        at[1] = PAIRS[2 * m + 1];
+    } else {
+        *--at = char('0' + m);
+    }
+    out[0] = value < 0 ? '-' : ' ';
+    std::memcpy(out + 1, at, 16);
+    return out + 1 + (digits + 16 - at);
+}
+
+constexpr char BLANKS_16[17] = "                ";
+constexpr char BLANK_LINE_END_16[16] = {' ', '\r', '\n'};
+
+bool fits_32_bits(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
+
+// Whether the items but the last of a series each fill one zone exactly:
+// from column 0, up to five numbers of 32 bits (at most 12 bytes with their
+// sign and blank) separated by zones start at columns 0, 14, 28, 42 and 56,
+// and none reaches the console's 80 columns. A text file pads alike.
+bool fills_zones(const Channel& ch, const int64_t* values, size_t count, ItemSeparator between)
+{
+    if (ch.column != 0 || between != ItemSeparator::zone || count > 5) return false;
+    for (size_t i = 0; i + 1 < count; ++i)
+        if (!fits_32_bits(values[i])) return false;
+    return true;
+}
+
+// Those items, each its zone (the bytes a zone's digits leave are blanks, and
+// what lies past the zone the next item writes over); the last item under
+// the rules, or with its blank and the line end where it is a 32-bit number
+// that ends the line (from column 56 at most it stays on the line). Returns
+// the end.
+char* put_zoned_numbers(char* out, const int64_t* values, size_t count, ItemSeparator last, bool console,
+                        int64_t& column)
+{
+    for (size_t i = 0; i + 1 < count; ++i) {
+        put_digits_then(out, values[i], BLANKS_16);
+        out += ZONE_WIDTH;
+    }
+    const int64_t value = values[count - 1];
+    if (last == ItemSeparator::end_line && fits_32_bits(value)) {
+        column = 0;
+        return put_digits_then(out, value, BLANK_LINE_END_16) + 3;
+    }
+    column = ZONE_WIDTH * int64_t(count - 1);
+    return put_number(out, value, last, console, column);
+}
+
 }  // namespace
 
 void print_text(Channel& channel, const std::string& text, ItemSeparator separator)
@@ -139,7 +210,16 @@ void print_numbers(Channel& channel, const int64_t* values, size_t count, ItemSe
                    ItemSeparator last)
 {
     // A piece of up to eight items made on the stack and appended at once:
-    // /L prints a row of five numbers for every frame.
+    // /L prints a row of five numbers for every frame, in zones of their own.
+    if (count > 0 && fills_zones(channel, values, count, between)) {
+        char piece[NUMBERS_A_PIECE * NUMBER_PIECE];
+        int64_t column = 0;
+        const char* end = put_zoned_numbers(piece, values, count, last, channel.console, column);
+        channel.column = column;
+        channel.bytes.append(piece, size_t(end - piece));
+        hand_on_when_full(channel);
+        return;
+    }
     while (count > 0) {
         char piece[NUMBERS_A_PIECE * NUMBER_PIECE];
         char* end = piece;
