@@ -11,7 +11,11 @@ namespace pixform {
 
 namespace {
 
-constexpr size_t CONSOLE_BUFFER = 1 << 16;
+// The console's bytes are handed on in pieces of 8 KiB: a run's start pays
+// for every page of room it touches, and a listing of 300 frames (19 KB)
+// took 20 to 30 us longer with room for 64 KiB than with 8 KiB, against one
+// write more for each 8 KiB printed.
+constexpr size_t CONSOLE_BUFFER = 1 << 13;
 
 // The blanks of a zone's padding, appended from here rather than byte by byte.
 constexpr char ZONE_BLANKS[ZONE_WIDTH + 1] = "              ";
