@@ -128,28 +128,10 @@ char* put_number(char* out, int64_t value, ItemSeparator separator, bool console
 // on, with no count of the digits beforehand. Returns the end of the digits.
 char* put_digits_then(char* out, int64_t value, const char* tail)
 {
-    static constexpr char PAIRS[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
     char digits[16 + 16];
     std::memcpy(digits + 16, tail, 16);
-    char* at = digits + 16;
-    uint32_t m = value < 0 ? uint32_t(0) - uint32_t(value) : uint32_t(value);
-    while (m >= 100) {
-        const uint32_t pair = m % 100;
-        m /= 100;
-        at -= 2;
-        at[0] = PAIRS[2 * pair];
-        at[1] = PAIRS[2 * pair + 1];
-    }
-    if (m >= 10) {
-        at -= 2;
-        at[0] = PAIRS[2 * m];
-        at[1] = PAIRS[2 * m + 1];
-    } else {
-        *--at = char('0' + m);
-    }
+    const uint32_t m = value < 0 ? uint32_t(0) - uint32_t(value) : uint32_t(value);
+    const char* const at = write_digits_back(m, digits + 16);
     out[0] = value < 0 ? '-' : ' ';
     std::memcpy(out + 1, at, 16);
     return out + 1 + (digits + 16 - at);
