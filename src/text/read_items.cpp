@@ -19,14 +19,17 @@ void skip_spaces(TextReader& r)
     while (more(r) && r.data[r.pos] == SPACE) ++r.pos;
 }
 
-// A line end starts at a CR or at an LF that no CR consumed: CR LF and LF
-// CR are one line end each, and so are a CR or an LF alone (files written on
-// today's systems end their lines with LF). Consumes it when one starts at
-// the reader's position.
+// A line end starts at a CR, or at an LF that does not directly follow a CR
+// in the file (files written on today's systems end their lines with LF
+// alone); a CR directly behind such an LF, like an LF directly behind a CR,
+// belongs to the same line end. Consumes it when one starts at the reader's
+// position.
+bool follows_cr(const TextReader& r) { return r.pos > 0 && r.data[r.pos - 1] == CR; }
+
 bool take_line_end(TextReader& r)
 {
     const uint8_t b = r.data[r.pos];
-    if (b != CR && b != LF) return false;
+    if (b != CR && (b != LF || follows_cr(r))) return false;
     ++r.pos;
     if (more(r) && r.data[r.pos] == (b == CR ? LF : CR)) ++r.pos;
     return true;
@@ -60,7 +63,14 @@ std::string collect(TextReader& r, bool number)
             return item;
         }
         ++r.pos;
-        if (b != 0) item += char(b);
+        if (b == LF) {
+            // An LF right behind a CR ends nothing: a text item drops it, a
+            // number item holds it, and a CR directly behind it is dropped.
+            if (number) item += char(b);
+            if (more(r) && r.data[r.pos] == CR) ++r.pos;
+        } else if (b != 0) {
+            item += char(b);
+        }
     }
     return item;
 }
