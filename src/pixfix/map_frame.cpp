@@ -141,9 +141,11 @@ FrameNumbers map_mask(Picture picture, const Palette& palette)
         frame.bad_count += n < 0;
     }
     if (picture.table.empty()) {
-        for (uint32_t colour : picture.colours) frame.bad_alpha_shown = frame.bad_alpha_shown || colour < OPAQUE;
+        for (uint32_t colour : picture.colours)
+            frame.bad_alpha_shown = frame.bad_alpha_shown || colour < OPAQUE;
     } else {
-        for (uint32_t colour : picture.table) frame.bad_alpha_shown = frame.bad_alpha_shown || colour < OPAQUE;
+        for (uint32_t colour : picture.table)
+            frame.bad_alpha_shown = frame.bad_alpha_shown || colour < OPAQUE;
     }
     return frame;
 }
@@ -152,8 +154,8 @@ std::string refusal_text(const FrameNumbers& frame)
 {
     const uint32_t c = frame.bad_colour;
     std::string text = "pixel (" + std::to_string(frame.bad_x) + ", " + std::to_string(frame.bad_y) +
-                       ") has colour (" + std::to_string(c >> 16 & 255) + ", " + std::to_string(c >> 8 & 255) +
-                       ", " + std::to_string(c & 255) + ")";
+                       ") has colour (" + std::to_string(c >> 16 & 255) + ", " +
+                       std::to_string(c >> 8 & 255) + ", " + std::to_string(c & 255) + ")";
     if (frame.bad_alpha_shown) text += " and alpha " + std::to_string(c >> 24);
     return text + ", which is no mask colour (" + std::to_string(frame.bad_count) +
            (frame.bad_count == 1 ? " such pixel)" : " such pixels)");

@@ -92,7 +92,7 @@ struct Job {
     std::string target;  // the bitmap it writes
     bool mask = false;
     bool done = false;
-    bool fine = false;   // the target holds these bytes already
+    bool fine = false;        // the target holds these bytes already
     bool had_target = false;  // a mask's target existed: `before` holds it
     Bytes before;
     FixedFrame fixed;
@@ -107,8 +107,7 @@ bool work_out(Job& job, ColourMap& map, std::string& in_hand)
     in_hand = job.name;
     Bytes input;
     if (!host::read_plain_file(job.name, input)) fail(NO_SUCH_FILE);
-    job.fixed =
-        fix_frame(input.data(), input.size(), job.mask ? FrameKind::MASK : FrameKind::IMAGE, map);
+    job.fixed = fix_frame(input.data(), input.size(), job.mask ? FrameKind::MASK : FrameKind::IMAGE, map);
     if (!job.fixed.refusal.empty()) {
         print_error(job.name + ": " + job.fixed.refusal);
         return false;
@@ -135,8 +134,8 @@ struct FrameMask {
     int32_t width = 0, height = 0;
     bool left_alone = false;  // refused, or named and refused: images do not change it
     bool named = false;
-    bool changed = false;        // not named, and to be written
-    std::string first_image;     // the image that changed it first, for a failure's line
+    bool changed = false;     // not named, and to be written
+    std::string first_image;  // the image that changed it first, for a failure's line
 };
 
 // The mask of that name, read on first use. A mask that exists and is
@@ -207,8 +206,8 @@ void carry_into_mask(const Options& options, Job& image, const std::string& name
     }
     if (m.width != f.width || m.height != f.height) {
         print_error(name + ": " + std::to_string(m.width) + " x " + std::to_string(m.height) +
-                    " pixels, not the " + std::to_string(f.width) + " x " + std::to_string(f.height) + " of " +
-                    image.name + "; left as it is");
+                    " pixels, not the " + std::to_string(f.width) + " x " + std::to_string(f.height) +
+                    " of " + image.name + "; left as it is");
         status = SOME_REFUSED;
         return;
     }
@@ -216,7 +215,8 @@ void carry_into_mask(const Options& options, Job& image, const std::string& name
         apply_image_to_mask(*m.bitmap, f.bitmap, f.transparent, f.width, f.height, options.grow_mask);
     if (c.made_transparent > 0)
         image.notes.push_back(
-            {name + ": " + pixels(c.made_transparent) + " " + made + " transparent, from " + image.name, name});
+            {name + ": " + pixels(c.made_transparent) + " " + made + " transparent, from " + image.name,
+             name});
     if (c.painted_hidden > 0 && !options.grow_mask)
         image.notes.push_back({image.name + ": " + pixels(c.painted_hidden) + " painted where " + name +
                                    " is transparent; they do not show",
@@ -242,7 +242,8 @@ std::string report_line(const Options& options, const Job& job)
     if (job.fixed.misses.pixels > 0)
         line += "; " + pixels(job.fixed.misses.pixels) + " of " +
                 plural(job.fixed.misses.colours, "colour", "colours") + " not in the palette, nearest used";
-    if (job.fixed.partial > 0) line += "; " + pixels(job.fixed.partial) + " partly transparent, taken as opaque";
+    if (job.fixed.partial > 0)
+        line += "; " + pixels(job.fixed.partial) + " partly transparent, taken as opaque";
     return line;
 }
 
@@ -282,7 +283,8 @@ int fix_files(const Options& options, ColourMap& map)
             job.done = work_out(job, map, in_hand);
         } catch (const Failure& failure) {
             // A target of another name that fails is named too.
-            print_error(job.name + ": " + (in_hand != job.name ? in_hand + ": " : std::string()) + failure.what);
+            print_error(job.name + ": " + (in_hand != job.name ? in_hand + ": " : std::string()) +
+                        failure.what);
         } catch (const std::bad_alloc&) {
             print_error(job.name + ": " + NO_MEMORY);
         }
@@ -295,7 +297,8 @@ int fix_files(const Options& options, ColourMap& map)
         if (!job.done || job.mask) continue;
         const std::string name = mask_name(job.name, host::plain_name_start(job.name));
         if (name.empty()) continue;
-        carry_into_mask(options, job, name, mask_of(name, masks, targets, jobs, map, status), map.palette, status);
+        carry_into_mask(options, job, name, mask_of(name, masks, targets, jobs, map, status), map.palette,
+                        status);
     }
 
     std::set<std::string> unwritten;  // targets that failed

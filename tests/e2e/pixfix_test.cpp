@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/pixfix_run.h"
+#include "support/picture_files.h"
 #include "support/test_support.h"
 
 namespace pixform::test {
@@ -71,10 +72,11 @@ TEST(PixfixEditors, EveryEditorsFileComesBackAsTheExpectedBitmap)
         // An image alone: Pillow's has transparency, which makes its mask;
         // the others have none, and get no mask.
         const bool has_alpha = std::string(e.fixture) == "pillow-G.PNG";
-        const std::string mask_line = e.mask    ? ""
+        const std::string mask_line = e.mask      ? ""
                                       : has_alpha ? "S0050001.BMP: made from G0050001.PNG\n"
                                                   : stem + ext + ": no mask made (no transparent pixel)\n";
-        EXPECT_EQ(r.out, stem + ext + ": written" + (renamed ? " as " + stem + ".BMP" : "") + "\n" + mask_line);
+        EXPECT_EQ(r.out,
+                  stem + ext + ": written" + (renamed ? " as " + stem + ".BMP" : "") + "\n" + mask_line);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(to_hex(read_file(dir / (stem + ".BMP"))),
@@ -160,7 +162,9 @@ TEST(PixfixEditors, AnImageReadAsAMaskIsRefusedAtItsFirstPixelOfNoMaskColour)
         write_file(dir / name, editor_file(fixture));
         const RunResult r = run_pixfix(dir.path(), {"--mask", name});
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, name + ": pixel (4, 1) has colour (255, 47, 47), which is no mask colour (54 such pixels)\n");
+        EXPECT_EQ(
+            r.err,
+            name + ": pixel (4, 1) has colour (255, 47, 47), which is no mask colour (54 such pixels)\n");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(dir.listing(), std::vector<std::string>{name});
         EXPECT_EQ(read_file(dir / name), editor_file(fixture));
@@ -173,32 +177,8 @@ TEST(PixfixEditors, AnImageReadAsAMaskIsRefusedAtItsFirstPixelOfNoMaskColour)
     EXPECT_EQ(read_file(dir / "G0050001.BMP"), expected_image());
 }
 
-// A 24-bit bitmap of 3 x 2 pixels, rows given top row first as RRGGBB.
-ByteString bitmap_24(const std::vector<std::vector<uint32_t>>& rows)
-{
-    const size_t width = rows[0].size(), stride = (width * 3 + 3) / 4 * 4;
-    ByteString b = hex("42 4D");
-    auto le32 = [&b](uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-    };
-    le32(uint32_t(54 + stride * rows.size()));  // +2 file size
-    le32(0);                                    // +6 reserved
-    le32(54);                                   // +10 pixel data
-    le32(40);                                   // +14 information header size
-    le32(uint32_t(width));                      // +18 width
-    le32(uint32_t(rows.size()));                // +22 height
-    le32(1 | 24 << 16);                         // +26 planes, +28 bits per pixel
-    for (int i = 0; i < 6; ++i) le32(0);        // +30 compression .. +50 important colours
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        size_t n = 0;
-        for (uint32_t c : *row) {
-            b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
-            n += 3;
-        }
-        for (; n < stride; ++n) b.push_back(0);
-    }
-    return b;
-}
+// A 24-bit bitmap, rows given top row first as RRGGBB.
+ByteString bitmap_24(const PixelRows& rows) { return true_colour_bitmap(24, rows); }
 
 // The line of an image G1.BMP that has no mask beside it and no transparency.
 const std::string NO_MASK = "G1.BMP: no mask made (no transparent pixel)\n";
@@ -221,7 +201,8 @@ TEST(PixfixReport, CountsThePixelsAndColoursThatTookTheNearestEntry)
         {"one pixel of one colour", bitmap_24({{0xFFFFFE}}),
          "G1.BMP: written; 1 pixel of 1 colour not in the palette, nearest used\n" + NO_MASK,
          frame_bitmap(1, {"FF"})},
-        {"none", bitmap_24({{0x000000, 0xFFFFFF}}), "G1.BMP: written\n" + NO_MASK, frame_bitmap(2, {"00 FF"})},
+        {"none", bitmap_24({{0x000000, 0xFFFFFF}}), "G1.BMP: written\n" + NO_MASK,
+         frame_bitmap(2, {"00 FF"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,13 +232,14 @@ TEST(PixfixReport, EveryFileIsDoneAndEachRefusalIsOneLineOnStandardError)
     EXPECT_EQ(r.out,
               "G0050001.PNG: written as G0050001.BMP\n"
               "S0050002.BMP: written\n");
-    EXPECT_EQ(r.err,
-              "S0050001.BMP: pixel (4, 1) has colour (255, 47, 47), which is no mask colour (54 such pixels)\n"
-              "MISSING.BMP: no such file\n"
-              "G0050003.BMP: bitmap cut short inside its pixel rows\n"
-              "NOTES.TXT: neither a BMP nor a PNG file\n"
-              "FOLDER.BMP: not a file\n"
-              "FOLDER.PNG: FOLDER.BMP: not a file\n");
+    EXPECT_EQ(
+        r.err,
+        "S0050001.BMP: pixel (4, 1) has colour (255, 47, 47), which is no mask colour (54 such pixels)\n"
+        "MISSING.BMP: no such file\n"
+        "G0050003.BMP: bitmap cut short inside its pixel rows\n"
+        "NOTES.TXT: neither a BMP nor a PNG file\n"
+        "FOLDER.BMP: not a file\n"
+        "FOLDER.PNG: FOLDER.BMP: not a file\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file(dir / "G0050001.BMP"), expected_image());
     EXPECT_EQ(read_file(dir / "S0050002.BMP"), expected_mask());
@@ -333,7 +315,9 @@ TEST(PixfixReport, DryRunMapsEverythingAndWritesNothing)
               "G0050002.BMP: no mask would be made (no transparent pixel)\n"
               "G0050003.BMP: would be written; 1 pixel of 1 colour not in the palette, nearest used\n"
               "G0050003.BMP: no mask would be made (no transparent pixel)\n");
-    EXPECT_EQ(r.err, "S0050004.PNG: pixel (4, 1) has colour (255, 47, 47), which is no mask colour (54 such pixels)\n");
+    EXPECT_EQ(
+        r.err,
+        "S0050004.PNG: pixel (4, 1) has colour (255, 47, 47), which is no mask colour (54 such pixels)\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.listing(), before);
     EXPECT_EQ(read_file(dir / "S0050001.BMP"), editor_file("im-palette-S.BMP"));
@@ -449,12 +433,15 @@ TEST(PixfixCommandLine, ImageOrMaskByOptionOrByTheFirstLetterOfTheName)
         if (c.status == 0) {
             // An image named G has no mask beside it, and gets none.
             const bool image_of_g = c.name.find("G1") != std::string::npos && c.args.size() == 1;
-            EXPECT_EQ(r.out, c.name + ": written\n" + (image_of_g ? c.name + ": no mask made (no transparent pixel)\n" : ""));
+            EXPECT_EQ(r.out, c.name + ": written\n" +
+                                 (image_of_g ? c.name + ": no mask made (no transparent pixel)\n" : ""));
             EXPECT_EQ(to_hex(read_file(dir / c.name)),
                       to_hex(frame_bitmap(int32_t(c.input == red ? 2 : 4),
                                           {c.input == red ? "DF FF" : "00 FF 78 10"})));
         } else {
-            EXPECT_EQ(r.err, c.name + ": pixel (0, 0) has colour (255, 0, 0), which is no mask colour (1 such pixel)\n");
+            EXPECT_EQ(
+                r.err,
+                c.name + ": pixel (0, 0) has colour (255, 0, 0), which is no mask colour (1 such pixel)\n");
             EXPECT_EQ(read_file(dir / c.name), c.input);
         }
     }

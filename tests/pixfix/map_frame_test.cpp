@@ -88,7 +88,8 @@ TEST(MapImage, KeepsThePalettesNumbersOrMapsEachColour)
         {"colours the palette lacks: the nearest, counted",
          with_colours(3, 1, {O | 0xFFFFFE, O | 0xFFFFFE, O | 0xFEFEFF}), "FF FF 70 misses 3/2"},
         {"a fully transparent pixel is entry 0, marked, and not counted as a miss",
-         with_colours(3, 1, {0x00FF0000, 0x00FFFFFE, O | 0xFFFFFF}), "00 00 FF misses 0/0 transparent 01 01 00"},
+         with_colours(3, 1, {0x00FF0000, 0x00FFFFFE, O | 0xFFFFFF}),
+         "00 00 FF misses 0/0 transparent 01 01 00"},
         {"partly transparent pixels keep their colour and are counted",
          with_colours(3, 1, {0x80FFFFFF, 0x01FFFFFE, 0xFEFFDBB3}), "FF FF 50 misses 1/1 partial 3"},
         {"alpha 255 everywhere changes nothing", with_colours(2, 1, {O | 0xFFFFFF, O | 0x000000}),
@@ -139,9 +140,9 @@ TEST(MapMask, TakesThePalettesNumbersThenColoursThenStoredNumbersThenRefuses)
          "pixels)"},
         {"a picture with alpha names it also for an opaque pixel",
          with_colours(2, 1, {0x00000000, O | 0x0D0D0D}),
-         "refused: pixel (1, 0) has colour (13, 13, 13) and alpha 255, which is no mask colour (1 such pixel)"},
-        {"a table with alpha (tRNS) names it too",
-         with_table(2, 1, {0x00000000, 0x40FFAAAA}, "00 01"),
+         "refused: pixel (1, 0) has colour (13, 13, 13) and alpha 255, which is no mask colour (1 such "
+         "pixel)"},
+        {"a table with alpha (tRNS) names it too", with_table(2, 1, {0x00000000, 0x40FFAAAA}, "00 01"),
          "refused: pixel (1, 0) has colour (255, 170, 170) and alpha 64, which is no mask colour (1 such "
          "pixel)"},
     };
