@@ -179,12 +179,30 @@ size_t plain_name_start(const std::string& path);
 // file of that name exists. Any other failure to read is a failure.
 bool read_plain_file(const std::string& path, Bytes& bytes);
 
-// Puts `bytes` into the file, replacing it if it exists: they go into a new
-// temporary file in the same folder, which is renamed into place only when
-// complete. A failure, an interrupt (Ctrl+C, SIGINT, SIGTERM, SIGHUP, and
-// SIGXFSZ of a file-size limit) or a full disk leaves the file as it was and
-// removes the temporary file. On POSIX a replaced file keeps its permission
-// bits.
+// Many files replaced at once, each either as it was or whole and new: each
+// file's bytes go into a temporary file of its own in the file's folder
+// (stage_plain_file), then all of them are made durable together
+// (sync_staged_files), then each is renamed into place. Until it is renamed
+// a failure, an interrupt (Ctrl+C, SIGINT, SIGTERM, SIGHUP, and SIGXFSZ of
+// a file-size limit) or a full disk removes the temporary file and leaves
+// the file as it was. A temporary file is named ".pixfix-", the process and
+// a serial number, so that one left by a run killed outright is plainly
+// pixfix's. On POSIX a replaced file keeps its permission bits.
+
+// Writes the bytes to a new temporary file beside `path`; gives its number.
+size_t stage_plain_file(const std::string& path, const Bytes& bytes);
+
+// Makes the bytes of every staged file durable, all written before the
+// first is waited for. A failure leaves them staged (drop them).
+void sync_staged_files();
+
+// Renames staged file n into place.
+void put_staged_file_in_place(size_t n);
+
+// Removes every staged file that was not put in place.
+void drop_staged_files();
+
+// The same for one file: staged, synced, put in place (or dropped).
 void replace_plain_file(const std::string& path, const Bytes& bytes);
 
 }  // namespace pixform::host

@@ -562,22 +562,32 @@ std::vector<std::string> list_matching(const std::string& folder, const std::str
     return names;
 }
 
-// pixfix's plain paths, its error console and the file replaced through a
-// temporary file.
+// pixfix's plain paths, its error console and the files replaced through
+// temporary files.
 
 namespace {
 
-// The temporary file that replace_plain_file is writing, for the signal
-// handler: a fixed buffer, since a handler may not allocate.
-char temporary_name[4096];
-volatile sig_atomic_t temporary_exists = 0;
+// A temporary file written and not yet renamed into place or removed. The
+// list is for the signal handler as well: it grows only while the clean-up
+// signals are held, so that the handler never sees it half changed, and the
+// handler reads it without allocating.
+struct Staged {
+    std::string temporary;
+    std::string path;
+    volatile sig_atomic_t pending = 1;
+};
+std::vector<Staged> staged;
+
+// One open file on each file system that holds staged files, for its sync.
+std::vector<std::pair<dev_t, int>> file_systems;
 
 // SIGXFSZ: the file grew past the process's file-size limit (ulimit -f).
 const int CLEAN_UP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
-void remove_temporary_on_signal(int signal_number)
+void remove_temporaries_on_signal(int signal_number)
 {
-    if (temporary_exists) ::unlink(temporary_name);
+    for (const Staged& s : staged)
+        if (s.pending) ::unlink(s.temporary.c_str());
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);  // ends the process as the signal would have
 }
@@ -593,15 +603,14 @@ void install_clean_up()
         struct sigaction before = {};
         if (::sigaction(s, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
         struct sigaction action = {};
-        action.sa_handler = remove_temporary_on_signal;
+        action.sa_handler = remove_temporaries_on_signal;
         sigemptyset(&action.sa_mask);
         ::sigaction(s, &action, nullptr);
     }
 }
 
-// Holds the clean-up signals back while the temporary file and what the
-// handler knows of it change together; a signal that came meanwhile is
-// handled when the hold ends.
+// Holds the clean-up signals back while the list of staged files changes; a
+// signal that came meanwhile is handled when the hold ends.
 struct SignalsHeld {
     sigset_t before;
     SignalsHeld()
@@ -616,35 +625,43 @@ struct SignalsHeld {
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
 
-// Removes the temporary file when replace_plain_file leaves without having
-// renamed it, whether by a failure or not.
-struct TemporaryRemoval {
-    ~TemporaryRemoval()
-    {
-        SignalsHeld held;
-        if (temporary_exists) ::unlink(temporary_name);
-        temporary_exists = 0;
-    }
-};
+void remove_staged(Staged& s)
+{
+    if (!s.pending) return;
+    ::unlink(s.temporary.c_str());
+    s.pending = 0;
+}
 
-int create_temporary(const std::string& folder)
+// Creates the temporary file beside `path` and lists it, in one step as the
+// signal handler sees it. Its name says whose it is: ".pixfix-" and the
+// process and a serial number, hidden, and never a name /B reads.
+int create_temporary(const std::string& path)
 {
     static unsigned serial = 0;
+    const std::string folder = path.substr(0, plain_name_start(path));
     SignalsHeld held;
     for (int attempt = 0;; ++attempt) {
-        const std::string name =
+        std::string name =
             folder + ".pixfix-" + std::to_string(long(::getpid())) + "-" + std::to_string(serial++);
-        if (name.size() >= sizeof temporary_name) fail("name too long for a temporary file beside it");
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            std::memcpy(temporary_name, name.c_str(), name.size() + 1);
-            temporary_exists = 1;
+            staged.push_back(Staged{std::move(name), path});
             return fd;
         }
         if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
         fail("cannot create a temporary file in its folder");
     }
 }
+
+// Removes the file being staged when stage_plain_file leaves by a failure.
+struct StagingGuard {
+    size_t n;
+    bool done = false;
+    ~StagingGuard()
+    {
+        if (!done) remove_staged(staged[n]);
+    }
+};
 
 }  // namespace
 
@@ -687,13 +704,13 @@ bool read_plain_file(const std::string& path, Bytes& bytes)
     return true;
 }
 
-void replace_plain_file(const std::string& path, const Bytes& bytes)
+size_t stage_plain_file(const std::string& path, const Bytes& bytes)
 {
     install_clean_up();
-    struct stat st;
-    const bool replacing = ::stat(path.c_str(), &st) == 0;
-    TemporaryRemoval removal;
-    File file(create_temporary(path.substr(0, plain_name_start(path))));
+    struct stat old;
+    const bool replacing = ::stat(path.c_str(), &old) == 0;
+    File file(create_temporary(path));
+    StagingGuard guard{staged.size() - 1};
     const int fd = int(file.handle());
     const uint8_t* data = bytes.data();
     size_t left = bytes.size();
@@ -704,14 +721,59 @@ void replace_plain_file(const std::string& path, const Bytes& bytes)
         data += n;
         left -= size_t(n);
     }
-    if (replacing && ::fchmod(fd, st.st_mode & 07777) != 0)
+    struct stat st;
+    if (::fstat(fd, &st) != 0) fail("cannot write the file (is the disk full?)");
+    if (replacing && (st.st_mode & 07777) != (old.st_mode & 07777) && ::fchmod(fd, old.st_mode & 07777) != 0)
         fail("cannot give the new file the old one's permissions");
-    if (::fsync(fd) != 0) fail("cannot write the file (is the disk full?)");
+    const bool known = std::any_of(file_systems.begin(), file_systems.end(),
+                                   [&st](const std::pair<dev_t, int>& f) { return f.first == st.st_dev; });
+    if (!known) {
+        const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (kept < 0) fail("cannot write the file (is the disk full?)");
+        file_systems.emplace_back(st.st_dev, kept);
+    }
     file.release();
     if (::close(fd) != 0 && errno != EINTR) fail("cannot write the file (is the disk full?)");
-    SignalsHeld held;
-    if (::rename(temporary_name, path.c_str()) != 0) fail("cannot put the new file in place");
-    temporary_exists = 0;
+    guard.done = true;
+    return guard.n;
+}
+
+void sync_staged_files()
+{
+    // One sync of each file system writes every staged file out together,
+    // where a sync of each file would wait for the disk once a file.
+    bool synced = true;
+    for (const auto& f : file_systems) {
+        synced = synced && ::syncfs(f.second) == 0;
+        ::close(f.second);
+    }
+    file_systems.clear();
+    if (!synced) fail("cannot write the file (is the disk full?)");
+}
+
+void put_staged_file_in_place(size_t n)
+{
+    if (n >= staged.size() || !staged[n].pending) fail("cannot put the new file in place");
+    Staged& s = staged[n];
+    if (::rename(s.temporary.c_str(), s.path.c_str()) != 0) fail("cannot put the new file in place");
+    s.pending = 0;  // a signal before this line unlinks a name that is gone: no harm
+}
+
+void drop_staged_files()
+{
+    for (Staged& s : staged) remove_staged(s);
+    for (const auto& f : file_systems) ::close(f.second);
+    file_systems.clear();
+}
+
+void replace_plain_file(const std::string& path, const Bytes& bytes)
+{
+    struct Dropped {
+        ~Dropped() { drop_staged_files(); }
+    } dropped;
+    const size_t n = stage_plain_file(path, bytes);
+    sync_staged_files();
+    put_staged_file_in_place(n);
 }
 
 }  // namespace pixform::host

@@ -247,19 +247,51 @@ std::string report_line(const Options& options, const Job& job)
     return line;
 }
 
-// Writes one target; a failure is printed as `name: target: reason` (the
-// target left out when it is the name) and leaves the target as it was.
-bool write_target(const std::string& name, const std::string& target, const Bytes& bytes)
+// A file to write: a job's target, or a mask that no job names.
+struct Write {
+    std::string name;  // the file of the command line it is for, for a failure's line
+    std::string target;
+    const Bytes* bytes;
+    size_t staged = 0;
+    bool failed = false;
+};
+
+void print_write_failure(const Write& w, const char* what)
 {
-    try {
-        host::replace_plain_file(target, bytes);
-        return true;
-    } catch (const Failure& failure) {
-        print_error(name + ": " + (target != name ? target + ": " : std::string()) + failure.what);
-    } catch (const std::bad_alloc&) {
-        print_error(name + ": " + NO_MEMORY);
+    print_error(w.name + ": " + (w.target != w.name ? w.target + ": " : std::string()) + what);
+}
+
+// Every target written to its temporary file, then all synced at once, then
+// each put in place. A failure is printed as `name: target: reason` (the
+// target left out when it is the name) and leaves that target as it was.
+void write_all(std::vector<Write>& writes)
+{
+    for (Write& w : writes) {
+        try {
+            w.staged = host::stage_plain_file(w.target, *w.bytes);
+        } catch (const Failure& failure) {
+            print_write_failure(w, failure.what);
+            w.failed = true;
+        }
     }
-    return false;
+    try {
+        host::sync_staged_files();
+        for (Write& w : writes) {
+            if (w.failed) continue;
+            try {
+                host::put_staged_file_in_place(w.staged);
+            } catch (const Failure& failure) {
+                print_write_failure(w, failure.what);
+                w.failed = true;
+            }
+        }
+    } catch (const Failure& failure) {  // the sync: none of them is in place
+        for (Write& w : writes) {
+            if (!w.failed) print_write_failure(w, failure.what);
+            w.failed = true;
+        }
+    }
+    host::drop_staged_files();
 }
 
 // The whole run over the files: every file read and mapped, then every
@@ -301,24 +333,22 @@ int fix_files(const Options& options, ColourMap& map)
                         status);
     }
 
-    std::set<std::string> unwritten;  // targets that failed
+    std::vector<Write> writes;
     for (Job& job : jobs) {
         if (!job.done) continue;
         if (job.mask) job.fine = job.had_target && job.before == job.fixed.bitmap;
-        if (job.fine || options.dry_run) continue;
-        if (!write_target(job.name, job.target, job.fixed.bitmap)) {
-            job.done = false;
-            unwritten.insert(job.target);
-            status = SOME_REFUSED;
-        }
+        if (!job.fine && !options.dry_run) writes.push_back({job.name, job.target, &job.fixed.bitmap});
     }
-    for (auto& [name, m] : masks) {
-        if (!m.changed || options.dry_run) continue;
-        if (!write_target(m.first_image, name, m.own)) {
-            unwritten.insert(name);
-            status = SOME_REFUSED;
-        }
+    for (auto& [name, m] : masks)
+        if (m.changed && !options.dry_run) writes.push_back({m.first_image, name, &m.own});
+    write_all(writes);
+    std::set<std::string> unwritten;  // targets that failed
+    for (const Write& w : writes) {
+        if (!w.failed) continue;
+        unwritten.insert(w.target);
+        status = SOME_REFUSED;
     }
+    for (Job& job : jobs) job.done = job.done && unwritten.count(job.target) == 0;
 
     if (options.quiet) return status;
     for (const Job& job : jobs) {
