@@ -196,8 +196,9 @@ size_t stage_plain_file(const std::string& path, const Bytes& bytes);
 // first is waited for. A failure leaves them staged (drop them).
 void sync_staged_files();
 
-// Renames staged file n into place.
-void put_staged_file_in_place(size_t n);
+// Renames every staged file into place (several at a time where that is
+// faster); gives the numbers of those that could not be.
+std::vector<size_t> put_staged_files_in_place();
 
 // Removes every staged file that was not put in place.
 void drop_staged_files();

@@ -13,12 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "host/failure.h"
 #include "host/host.h"
@@ -578,6 +580,10 @@ struct Staged {
 };
 std::vector<Staged> staged;
 
+// Renames at a time, at most, and the files each takes on at least.
+constexpr size_t RENAMING_THREADS = 8;
+constexpr size_t FILES_PER_THREAD = 32;
+
 // One open file on each file system that holds staged files, for its sync.
 std::vector<std::pair<dev_t, int>> file_systems;
 
@@ -751,12 +757,34 @@ void sync_staged_files()
     if (!synced) fail("cannot write the file (is the disk full?)");
 }
 
-void put_staged_file_in_place(size_t n)
+std::vector<size_t> put_staged_files_in_place()
 {
-    if (n >= staged.size() || !staged[n].pending) fail("cannot put the new file in place");
-    Staged& s = staged[n];
-    if (::rename(s.temporary.c_str(), s.path.c_str()) != 0) fail("cannot put the new file in place");
-    s.pending = 0;  // a signal before this line unlinks a name that is gone: no harm
+    std::vector<size_t> pending;
+    for (size_t n = 0; n < staged.size(); ++n)
+        if (staged[n].pending) pending.push_back(n);
+    // A rename that replaces a file frees the old one's blocks, and a file
+    // system that discards freed blocks waits for the disk there: several
+    // renames at a time let those waits overlap.
+    std::vector<char> failed(pending.size(), 0);
+    std::atomic<size_t> next{0};
+    auto put_in_place = [&] {
+        for (size_t i = next++; i < pending.size(); i = next++) {
+            Staged& s = staged[pending[i]];
+            if (::rename(s.temporary.c_str(), s.path.c_str()) == 0)
+                s.pending = 0;  // a signal before this line unlinks a name that is gone: no harm
+            else
+                failed[i] = 1;
+        }
+    };
+    const size_t helpers = std::min<size_t>(RENAMING_THREADS - 1, pending.size() / FILES_PER_THREAD);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < helpers; ++t) threads.emplace_back(put_in_place);
+    put_in_place();
+    for (std::thread& t : threads) t.join();
+    std::vector<size_t> not_placed;
+    for (size_t i = 0; i < pending.size(); ++i)
+        if (failed[i]) not_placed.push_back(pending[i]);
+    return not_placed;
 }
 
 void drop_staged_files()
@@ -771,9 +799,9 @@ void replace_plain_file(const std::string& path, const Bytes& bytes)
     struct Dropped {
         ~Dropped() { drop_staged_files(); }
     } dropped;
-    const size_t n = stage_plain_file(path, bytes);
+    stage_plain_file(path, bytes);
     sync_staged_files();
-    put_staged_file_in_place(n);
+    if (!put_staged_files_in_place().empty()) fail("cannot put the new file in place");
 }
 
 }  // namespace pixform::host

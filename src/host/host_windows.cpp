@@ -624,15 +624,21 @@ void sync_staged_files()
     if (!synced) fail("cannot write the file (is the disk full?)");
 }
 
-void put_staged_file_in_place(size_t n)
+std::vector<size_t> put_staged_files_in_place()
 {
+    std::vector<size_t> not_placed;
     ::AcquireSRWLockExclusive(&staged_lock);
-    const bool moved = n < staged.size() && staged[n].pending && !staged[n].file.is_open() &&
-                       ::MoveFileExW(staged[n].temporary.c_str(), staged[n].path.c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (moved) staged[n].pending = false;
+    for (size_t n = 0; n < staged.size(); ++n) {
+        Staged& s = staged[n];
+        if (!s.pending) continue;
+        if (!s.file.is_open() && ::MoveFileExW(s.temporary.c_str(), s.path.c_str(),
+                                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+            s.pending = false;
+        else
+            not_placed.push_back(n);
+    }
     ::ReleaseSRWLockExclusive(&staged_lock);
-    if (!moved) fail("cannot put the new file in place");
+    return not_placed;
 }
 
 void drop_staged_files()
@@ -647,9 +653,9 @@ void replace_plain_file(const std::string& path, const Bytes& bytes)
     struct Dropped {
         ~Dropped() { drop_staged_files(); }
     } dropped;
-    const size_t n = stage_plain_file(path, bytes);
+    stage_plain_file(path, bytes);
     sync_staged_files();
-    put_staged_file_in_place(n);
+    if (!put_staged_files_in_place().empty()) fail("cannot put the new file in place");
 }
 
 }  // namespace pixform::host

@@ -2,6 +2,7 @@
 // goes through print_out and print_error here; --quiet is decided once.
 #include "pixfix/program.h"
 
+#include <algorithm>
 #include <map>
 #include <new>
 #include <set>
@@ -276,14 +277,12 @@ void write_all(std::vector<Write>& writes)
     }
     try {
         host::sync_staged_files();
+        const std::vector<size_t> not_placed = host::put_staged_files_in_place();
         for (Write& w : writes) {
-            if (w.failed) continue;
-            try {
-                host::put_staged_file_in_place(w.staged);
-            } catch (const Failure& failure) {
-                print_write_failure(w, failure.what);
-                w.failed = true;
-            }
+            if (w.failed || std::find(not_placed.begin(), not_placed.end(), w.staged) == not_placed.end())
+                continue;
+            print_write_failure(w, "cannot put the new file in place");
+            w.failed = true;
         }
     } catch (const Failure& failure) {  // the sync: none of them is in place
         for (Write& w : writes) {
@@ -388,7 +387,9 @@ int run_pixfix(const std::vector<std::string>& arguments)
         }
     }
     ColourMap map = make_colour_map(palette);
-    return fix_files(options, map);
+    const int status = fix_files(options, map);
+    keep_until_exit(map);
+    return status;
 }
 
 }  // namespace pixform::pixfix
