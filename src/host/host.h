@@ -189,12 +189,27 @@ bool read_plain_file(const std::string& path, Bytes& bytes);
 // a serial number, so that one left by a run killed outright is plainly
 // pixfix's. On POSIX a replaced file keeps its permission bits.
 
-// Writes the bytes to a new temporary file beside `path`; gives its number.
+// Writes the bytes to a new temporary file beside `path` (on POSIX on a
+// thread of its own, while the caller goes on); gives its number. The bytes
+// must stay as they are until sync_staged_files returns.
 size_t stage_plain_file(const std::string& path, const Bytes& bytes);
 
-// Makes the bytes of every staged file durable, all written before the
-// first is waited for. A failure leaves them staged (drop them).
-void sync_staged_files();
+// A staged file that could not be written, and why; it is staged no more.
+struct StagingFailure {
+    size_t n;
+    const char* what;
+};
+
+// Waits until every staged file is written, then makes their bytes durable,
+// all written before the first is waited for. Gives the files that could
+// not be written; a failure of the sync itself leaves them staged (drop
+// them).
+std::vector<StagingFailure> sync_staged_files();
+
+// An interrupt that came while a file was being staged ends the run here:
+// the temporary files are removed and the process ends by that signal.
+// Called between files of a long run.
+void end_if_interrupted();
 
 // Renames every staged file into place (several at a time where that is
 // faster); gives the numbers of those that could not be.

@@ -607,7 +607,9 @@ size_t stage_plain_file(const std::string& path, const Bytes& bytes)
     return n;
 }
 
-void sync_staged_files()
+void end_if_interrupted() {}
+
+std::vector<StagingFailure> sync_staged_files()
 {
     // Every file is written before the first is flushed, so that the system
     // can write them out together.
@@ -622,6 +624,7 @@ void sync_staged_files()
     }
     ::ReleaseSRWLockExclusive(&staged_lock);
     if (!synced) fail("cannot write the file (is the disk full?)");
+    return {};  // a file that could not be written failed when it was staged
 }
 
 std::vector<size_t> put_staged_files_in_place()
@@ -654,7 +657,7 @@ void replace_plain_file(const std::string& path, const Bytes& bytes)
         ~Dropped() { drop_staged_files(); }
     } dropped;
     stage_plain_file(path, bytes);
-    sync_staged_files();
+    (void)sync_staged_files();
     if (!put_staged_files_in_place().empty()) fail("cannot put the new file in place");
 }
 

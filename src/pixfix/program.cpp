@@ -262,21 +262,33 @@ void print_write_failure(const Write& w, const char* what)
     print_error(w.name + ": " + (w.target != w.name ? w.target + ": " : std::string()) + what);
 }
 
-// Every target written to its temporary file, then all synced at once, then
-// each put in place. A failure is printed as `name: target: reason` (the
-// target left out when it is the name) and leaves that target as it was.
-void write_all(std::vector<Write>& writes)
+// Hands one target to the host, which writes it to a temporary file of its
+// own while the run goes on.
+void stage(Write& w)
 {
-    for (Write& w : writes) {
-        try {
-            w.staged = host::stage_plain_file(w.target, *w.bytes);
-        } catch (const Failure& failure) {
-            print_write_failure(w, failure.what);
-            w.failed = true;
-        }
-    }
     try {
-        host::sync_staged_files();
+        w.staged = host::stage_plain_file(w.target, *w.bytes);
+    } catch (const Failure& failure) {
+        print_write_failure(w, failure.what);
+        w.failed = true;
+    }
+}
+
+// Every target written to its temporary file (those not staged yet handed
+// over now), then all synced at once, then each put in place. A failure is
+// printed as `name: target: reason` (the target left out when it is the
+// name) and leaves that target as it was.
+void write_all(std::vector<Write>& writes, size_t staged_already)
+{
+    for (size_t i = staged_already; i < writes.size(); ++i) stage(writes[i]);
+    try {
+        const std::vector<host::StagingFailure> unwritten = host::sync_staged_files();
+        for (Write& w : writes)
+            for (const host::StagingFailure& f : unwritten)
+                if (!w.failed && f.n == w.staged) {
+                    print_write_failure(w, f.what);
+                    w.failed = true;
+                }
         const std::vector<size_t> not_placed = host::put_staged_files_in_place();
         for (Write& w : writes) {
             if (w.failed || std::find(not_placed.begin(), not_placed.end(), w.staged) == not_placed.end())
@@ -293,15 +305,18 @@ void write_all(std::vector<Write>& writes)
     host::drop_staged_files();
 }
 
-// The whole run over the files: every file read and mapped, then every
-// frame's mask worked out from the images, then each target written once,
-// then the report.
+// The whole run over the files: every file read and mapped (an image's
+// bitmap handed to the host for writing at once: nothing changes it), then
+// every frame's mask worked out from the images, then each mask handed
+// over, then all synced and put in place, then the report.
 int fix_files(const Options& options, ColourMap& map)
 {
     int status = ALL_DONE;
-    std::vector<Job> jobs(options.files.size());
+    std::vector<Job> jobs(options.files.size());  // never resized: writes point into it
+    std::vector<Write> writes;
     std::map<std::string, size_t> targets;  // each target's job, the last one to name it
     for (size_t i = 0; i < jobs.size(); ++i) {
+        host::end_if_interrupted();
         Job& job = jobs[i];
         job.name = options.files[i];
         const size_t name_start = host::plain_name_start(job.name);
@@ -321,7 +336,12 @@ int fix_files(const Options& options, ColourMap& map)
         }
         if (!job.done) status = SOME_REFUSED;
         targets[job.target] = i;
+        if (job.done && !job.mask && !job.fine && !options.dry_run) {
+            writes.push_back({job.name, job.target, &job.fixed.bitmap});
+            stage(writes.back());
+        }
     }
+    const size_t staged_already = writes.size();
 
     std::map<std::string, FrameMask> masks;
     for (Job& job : jobs) {
@@ -332,15 +352,14 @@ int fix_files(const Options& options, ColourMap& map)
                         status);
     }
 
-    std::vector<Write> writes;
     for (Job& job : jobs) {
-        if (!job.done) continue;
-        if (job.mask) job.fine = job.had_target && job.before == job.fixed.bitmap;
+        if (!job.done || !job.mask) continue;
+        job.fine = job.had_target && job.before == job.fixed.bitmap;
         if (!job.fine && !options.dry_run) writes.push_back({job.name, job.target, &job.fixed.bitmap});
     }
     for (auto& [name, m] : masks)
         if (m.changed && !options.dry_run) writes.push_back({m.first_image, name, &m.own});
-    write_all(writes);
+    write_all(writes, staged_already);
     std::set<std::string> unwritten;  // targets that failed
     for (const Write& w : writes) {
         if (!w.failed) continue;
