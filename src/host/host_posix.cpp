@@ -586,8 +586,9 @@ struct Staged {
 // The list is for the signal handler as well. The main thread adds to it
 // only while the clean-up signals are held, and the threads of the host
 // hold them always, so that the handler (on the main thread) never sees it
-// half changed; the handler reads it without allocating.
-std::deque<Staged> staged;
+// half changed; the handler reads it without allocating. It is never
+// destroyed, so that a signal during the process's exit still finds it.
+std::deque<Staged>& staged = *new std::deque<Staged>;
 
 // The staging thread writes the files of the list in turn while the caller
 // goes on with its work; `next` is the first it has not taken. While it is
@@ -598,7 +599,7 @@ std::mutex queue_lock;
 std::condition_variable queue_moved;
 size_t next = 0;
 bool stager_stopping = false;
-std::thread stager;
+std::thread& stager = *new std::thread;  // never destroyed, as the list
 std::atomic<int> stager_busy{0};
 std::atomic<int> deferred_signal{0};
 bool limit_signal_taken = false;  // SIGXFSZ was not ignored when the run began

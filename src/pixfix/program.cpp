@@ -1,5 +1,7 @@
-// pixfix's main sequence, its help text and its report lines. All output
-// goes through print_out and print_error here; --quiet is decided once.
+// pixfix's main sequence (every file worked out, then the frames' masks,
+// then every target written at once), its help text and its report lines.
+// All output goes through print_out and print_error here; --quiet is
+// decided once.
 #include "pixfix/program.h"
 
 #include <algorithm>
