@@ -862,10 +862,13 @@ std::vector<StagingFailure> sync_staged_files()
             staged[n].reported = true;
         }
     // One sync of each file system writes every staged file out together,
-    // where a sync of each file would wait for the disk once a file.
+    // where a sync of each file would wait for the disk once a file. A lone
+    // file is synced by itself: the file it kept open is that one.
+    const size_t waiting =
+        size_t(std::count_if(staged.begin(), staged.end(), [](const Staged& s) { return s.pending != 0; }));
     bool synced = true;
     for (const auto& f : file_systems) {
-        synced = synced && ::syncfs(f.second) == 0;
+        synced = synced && (waiting == 1 ? ::fsync(f.second) : ::syncfs(f.second)) == 0;
         ::close(f.second);
     }
     file_systems.clear();
