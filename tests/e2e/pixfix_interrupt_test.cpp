@@ -58,6 +58,21 @@ int wait_for(pid_t pid)
     return status;
 }
 
+// Sends the signal to the run after the delay: true when the signal ended
+// it; otherwise the run must have ended well.
+bool ended_by(pid_t pid, long delay_us, int signal_number)
+{
+    usleep(useconds_t(delay_us));
+    kill(pid, signal_number);
+    const int status = wait_for(pid);
+    if (!WIFSIGNALED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        return false;
+    }
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    return true;
+}
+
 class PixfixInterrupt : public ::testing::Test {
 protected:
     void SetUp() override
@@ -145,15 +160,7 @@ TEST_F(PixfixInterrupt, TermOrIntAtAnyPointLeavesTheOldFileOrTheWholeNewOne)
         write_file(dir / "G1.BMP", input);
         const int signal_number = delay_us % 2000 == 0 ? SIGTERM : SIGINT;
         const pid_t pid = start_pixfix(dir.path(), {"G1.BMP"}, 0, false, errors / "err");
-        usleep(useconds_t(delay_us));
-        kill(pid, signal_number);
-        const int status = wait_for(pid);
-        if (WIFSIGNALED(status)) {
-            EXPECT_EQ(WTERMSIG(status), signal_number);
-            ++interrupted;
-        } else {
-            EXPECT_EQ(WEXITSTATUS(status), 0);
-        }
+        interrupted += ended_by(pid, delay_us, signal_number);
         const ByteString now = read_file(dir / "G1.BMP");
         EXPECT_TRUE(now == input || now == complete) << "a file of " << now.size() << " bytes";
         EXPECT_EQ(dir.listing(), std::vector<std::string>{"G1.BMP"});
@@ -249,15 +256,7 @@ TEST_F(PixfixInterrupt, TermOrIntAtRandomPointsOfARunOverManyFilesLeavesNoTempor
         const int signal_number = round % 2 == 0 ? SIGINT : SIGTERM;
         SCOPED_TRACE(std::to_string(delay_us) + " us, signal " + std::to_string(signal_number));
         const pid_t pid = start_over_many(dir, errors / "err");
-        usleep(useconds_t(delay_us));
-        kill(pid, signal_number);
-        const int status = wait_for(pid);
-        if (WIFSIGNALED(status)) {
-            EXPECT_EQ(WTERMSIG(status), signal_number);
-            ++interrupted;
-        } else {
-            EXPECT_EQ(WEXITSTATUS(status), 0);
-        }
+        interrupted += ended_by(pid, delay_us, signal_number);
         EXPECT_EQ(expect_each_old_or_new(dir), std::vector<std::string>{});  // no temporary file
     }
     EXPECT_GT(interrupted, 0);
