@@ -257,9 +257,16 @@ bool read_plain_file(const std::string& path, Bytes& bytes);
 // (sync_staged_files), then each is renamed into place. Until it is renamed
 // a failure, an interrupt (Ctrl+C, SIGINT, SIGTERM, SIGHUP, and SIGXFSZ of
 // a file-size limit) or a full disk removes the temporary file and leaves
-// the file as it was. A temporary file is named ".pixfix-", the process and
-// a serial number, so that one left by a run killed outright is plainly
-// pixfix's. On POSIX a replaced file keeps its permission bits.
+// the file as it was. A temporary file is named for the program that
+// stages it (".pixfix-" unless name_staged_files says otherwise), the
+// process and a serial number, so that one left by a run killed outright is
+// plainly that program's. On POSIX a replaced file keeps its permission bits.
+
+// The program whose staged files these are ("pixsheet"): their names begin
+// with a dot and it. Called once at start, before anything is staged.
+void name_staged_files(const char* program);
+// The beginning of those names, as the host's staging code forms them.
+const std::string& staged_file_prefix();
 
 // Writes the bytes to a new temporary file beside `path` (on POSIX on a
 // thread of its own, while the caller goes on); gives its number. The bytes

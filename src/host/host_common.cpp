@@ -62,6 +62,14 @@ void sort_listing(std::vector<std::string>& names)
     for (auto& entry : keyed) names.push_back(std::move(entry.second));
 }
 
+namespace {
+std::string staged_prefix = ".pixfix-";
+}  // namespace
+
+void name_staged_files(const char* program) { staged_prefix = std::string(".") + program + "-"; }
+
+const std::string& staged_file_prefix() { return staged_prefix; }
+
 bool utf8_to_utf16(const std::string& text, std::u16string& wide)
 {
     wide.clear();

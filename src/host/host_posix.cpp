@@ -792,7 +792,7 @@ void write_staged(Staged& s)
         if (fd >= 0) break;
         if (errno == EEXIST && attempt < 100) {
             s.temporary =
-                folder + ".pixfix-" + std::to_string(long(::getpid())) + "-x" + std::to_string(serial++);
+                folder + staged_file_prefix() + std::to_string(long(::getpid())) + "-x" + std::to_string(serial++);
             continue;
         }
         if (errno == EINTR) continue;
@@ -928,7 +928,7 @@ size_t stage_plain_file(const std::string& path, const Bytes& bytes)
     install_clean_up();
     end_if_interrupted();
     static unsigned serial = 0;
-    std::string name = path.substr(0, plain_name_start(path)) + ".pixfix-" +
+    std::string name = path.substr(0, plain_name_start(path)) + staged_file_prefix() +
                        std::to_string(long(::getpid())) + "-" + std::to_string(serial++);
     size_t n;
     {

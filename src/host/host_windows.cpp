@@ -617,13 +617,14 @@ BOOL WINAPI remove_temporaries_on_event(DWORD)
 }
 
 // Creates the temporary file beside `path` and lists it under the lock. Its
-// name says whose it is: ".pixfix-", the process and a serial number.
+// name says whose it is: the program's prefix, the process and a serial
+// number.
 size_t create_temporary(const std::string& path)
 {
     static unsigned serial = 0;
     const std::string folder = path.substr(0, plain_name_start(path));
     for (int attempt = 0;; ++attempt) {
-        std::wstring name = wide_path(folder + ".pixfix-" + std::to_string(::GetCurrentProcessId()) + "-" +
+        std::wstring name = wide_path(folder + staged_file_prefix() + std::to_string(::GetCurrentProcessId()) + "-" +
                                       std::to_string(serial++));
         ::AcquireSRWLockExclusive(&staged_lock);
         HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,

@@ -5,5 +5,6 @@
 
 int main(int argc, char** argv)
 {
+    pixform::host::name_staged_files("pixsheet");
     return pixform::pixsheet::run_pixsheet(pixform::host::program_arguments(argc, argv));
 }
