@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "bmp/bmp_template.h"
@@ -23,6 +25,7 @@ namespace pixform {
 namespace {
 
 const char* const FINISHED = "Finished Processing";
+const char* const UNCLASSED = " pixels hold no mask value; built as transparent";
 
 constexpr int64_t MAX_FRAME_SIDE = 32767;
 
@@ -143,6 +146,15 @@ const uint8_t* stored_row(const Bytes& bitmap, const ImageEntry& image, int64_t 
     return bitmap.data() + offset;
 }
 
+// A mask file's name as a key that names which differ only in letter case,
+// or in the folder separator, share: the same file to the look-up.
+std::string mask_key(const std::string& mask_name)
+{
+    std::string key = host::ascii_upper(mask_name);
+    std::replace(key.begin(), key.end(), '/', '\\');
+    return key;
+}
+
 }  // namespace
 
 std::string mask_file_name(const std::string& image_name)
@@ -160,15 +172,19 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
     PendingWrite table(out.file, 0);
     table.bytes = std::move(out.table);
     GatheredBlocks gathered(out.file, block_start);
+    std::set<std::string> masks_counted;  // keys of the mask files whose pixels were counted
     for (size_t i = 0; i < images.size(); ++i) {
         ImageEntry& image = images[i];
         const int64_t n = int64_t(i) + 1;
+        const std::string mask_name = mask_file_name(image.name);
         if (image.mask_file.is_open()) {
             read_held(image.mask_file, image.mask_length, mask);
         } else {
-            const std::string mask_name = mask_file_name(image.name);
             if (!host::read_file_if_found(mask_name, mask)) refuse_not_found(mask_name);
         }
+        // A mask's pixels of no class are named once, at its first frame.
+        const bool counting = !settings.silent && masks_counted.insert(mask_key(mask_name)).second;
+        int64_t unclassed = 0;
         if (image.image_file.is_open())
             read_held(image.image_file, image.image_length, pixels);
         else
@@ -193,6 +209,10 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
             const uint8_t* pixel_row = stored_row(pixels, image, h, stride, j);
             const uint8_t* mask_row = stored_row(mask, image, h, stride, j);
             const OutlineEntry outline = scan_outline(mask_row, w);
+            // Mask bytes of no class are visible: all lie in the row's span.
+            if (counting && outline.left_padding >= 0)
+                unclassed += unclassed_pixels(mask_row + outline.left_padding,
+                                              w - outline.left_padding - outline.right_padding);
             uint8_t* entry = block.tables() + 4 * (j - 1);
             put_i16le(entry + 0, outline.left_padding);
             put_i16le(entry + 2, outline.right_padding);
@@ -206,6 +226,8 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
         if (block.end() > INT32_MAX) fail("SLP file too large");
         block_start = block.end();
         block.gather();
+        if (unclassed > 0)
+            print_text(console(), mask_name + ": " + std::to_string(unclassed) + UNCLASSED, end_line);
     }
     gathered.write();
     table.write();

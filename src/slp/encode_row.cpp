@@ -95,6 +95,13 @@ OutlineEntry scan_outline_portable(const uint8_t* mask, int32_t width)
     return OutlineEntry{int16_t(first), int16_t(width - 1 - last)};
 }
 
+int64_t unclassed_pixels_portable(const uint8_t* mask, int32_t width)
+{
+    int64_t count = 0;
+    for (int32_t k = 0; k < width; ++k) count += mask[k] != MASK_TRANSPARENT && is_gap(mask[k]);
+    return count;
+}
+
 // The visible span [k, end) of a row.
 uint8_t* encode_span_portable(const uint8_t* pixels, const uint8_t* mask, int32_t k, int32_t end, uint8_t* o)
 {
@@ -187,6 +194,37 @@ OutlineEntry scan_outline_sse2(const uint8_t* mask, int32_t width)
     }
     while (mask[last] == MASK_TRANSPARENT) --last;
     return OutlineEntry{int16_t(first), int16_t(width - 1 - last)};
+}
+
+int64_t unclassed_pixels_sse2(const uint8_t* mask, int32_t width)
+{
+    if (width < 16) return unclassed_pixels_portable(mask, width);
+    const __m128i zero = _mm_setzero_si128();
+    auto unclassed = [&](__m128i m) { return _mm_andnot_si128(_mm_cmpeq_epi8(m, zero), gap_lanes(m)); };
+    // Each lane counts up to 255 of its positions (as 0 - count), then the
+    // lanes are summed.
+    auto sum = [&](__m128i lanes) {
+        const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(zero, lanes), zero);
+        return int64_t(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    };
+    int64_t count = 0;
+    __m128i lanes = zero;
+    int32_t k = 0;
+    for (int steps = 0; k + 16 <= width; k += 16) {
+        lanes = _mm_add_epi8(lanes, unclassed(load16(mask + k)));
+        if (++steps == 255) {
+            count += sum(lanes);
+            lanes = zero;
+            steps = 0;
+        }
+    }
+    count += sum(lanes);
+    if (k == width) return count;
+    // The last positions: the row's last sixteen bytes, of which only the
+    // lanes not counted yet.
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i fresh = _mm_cmpgt_epi8(index, _mm_set1_epi8(char(15 - (width - k))));
+    return count + sum(_mm_and_si128(fresh, unclassed(load16(mask + width - 16))));
 }
 
 // How a run of one mask class is written, by the class's mask byte: the
@@ -385,6 +423,15 @@ OutlineEntry scan_outline_with(RunSearch search, const uint8_t* mask, int32_t wi
     return scan_outline_portable(mask, width);
 }
 
+int64_t unclassed_pixels_with(RunSearch search, const uint8_t* mask, int32_t width)
+{
+#if defined(__SSE2__)
+    if (use_sse2(search)) return unclassed_pixels_sse2(mask, width);
+#endif
+    (void)search;
+    return unclassed_pixels_portable(mask, width);
+}
+
 uint8_t* encode_row_with(RunSearch search, const uint8_t* pixels, const uint8_t* mask, int32_t width,
                          OutlineEntry outline, uint8_t* out)
 {
@@ -414,6 +461,11 @@ size_t encoded_row_room(int32_t width, OutlineEntry outline)
 OutlineEntry scan_outline(const uint8_t* mask, int32_t width)
 {
     return scan_outline_with(FASTEST, mask, width);
+}
+
+int64_t unclassed_pixels(const uint8_t* mask, int32_t width)
+{
+    return unclassed_pixels_with(FASTEST, mask, width);
 }
 
 uint8_t* encode_row_at(const uint8_t* pixels, const uint8_t* mask, int32_t width, OutlineEntry outline,

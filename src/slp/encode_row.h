@@ -27,6 +27,10 @@ size_t encoded_row_room(int32_t width, OutlineEntry outline);
 uint8_t* encode_row_at(const uint8_t* pixels, const uint8_t* mask, int32_t width, OutlineEntry outline,
                        uint8_t* out);
 
+// The positions of the row whose mask byte has no class (1 to 15, 26 to
+// 119, 121 to 254): the encoder builds them as transparent.
+int64_t unclassed_pixels(const uint8_t* mask, int32_t width);
+
 // How run ends are found: one byte at a time on any machine, or sixteen at a
 // time with SSE2 (every x86-64 has it). Both give the same bytes; the calls
 // above use the fastest the build has. The forms below pick one, so that
@@ -34,6 +38,7 @@ uint8_t* encode_row_at(const uint8_t* pixels, const uint8_t* mask, int32_t width
 enum class RunSearch { PORTABLE, SSE2 };
 bool run_search_available(RunSearch search);
 OutlineEntry scan_outline_with(RunSearch search, const uint8_t* mask, int32_t width);
+int64_t unclassed_pixels_with(RunSearch search, const uint8_t* mask, int32_t width);
 uint8_t* encode_row_with(RunSearch search, const uint8_t* pixels, const uint8_t* mask, int32_t width,
                          OutlineEntry outline, uint8_t* out);
 

@@ -264,10 +264,22 @@ void expect_round_trip(const ExactRow& row, OutlineEntry outline, const test::By
     }
 }
 
-// Both searches on one row: the same outline and the same bytes, or both
-// failing; and what they give decodes back to the row.
+// Mask bytes that are neither transparent nor of a class, counted plainly.
+int64_t unclassed_in(const std::vector<uint8_t>& mask)
+{
+    int64_t count = 0;
+    for (uint8_t m : mask) count += m != 0 && m != 255 && m != 120 && (m < 16 || m > 25);
+    return count;
+}
+
+// Both searches on one row: the same outline, the same count of mask bytes
+// of no class, and the same bytes, or both failing; and what they give
+// decodes back to the row.
 void expect_searches_agree(const ExactRow& row)
 {
+    for (RunSearch search : searches())
+        ASSERT_EQ(unclassed_pixels_with(search, row.mask.data(), row.width()), unclassed_in(row.mask))
+            << search_name(search);
     const OutlineEntry outline = scan_outline_with(RunSearch::PORTABLE, row.mask.data(), row.width());
     const OutlineEntry fast = scan_outline_with(RunSearch::SSE2, row.mask.data(), row.width());
     ASSERT_EQ(fast.left_padding, outline.left_padding);
@@ -321,6 +333,40 @@ TEST(EncodeRow, SearchesAgreeOnEveryTailLength)
                 expect_searches_agree(row);
                 if (testing::Test::HasFatalFailure()) return;
             }
+        }
+    }
+}
+
+TEST(EncodeRow, CountsMaskBytesOfNoClassInRowsOfAnyLength)
+{
+    // Every `every`th byte has no class (the values next to the classes in
+    // turn), the others run through the classes. Long rows: the
+    // sixteen-at-a-time count sums its lanes every 255 steps of 16.
+    struct Case {
+        const char* name;
+        int width;
+        int every;
+        int64_t count;
+    };
+    const Case CASES[] = {
+        {"empty row", 0, 1, 0},
+        {"one byte", 1, 1, 1},
+        {"fifteen", 15, 1, 15},
+        {"seventeen, every second", 17, 2, 9},
+        {"every byte of 4080", 4080, 1, 4080},
+        {"every byte of 4081", 4081, 1, 4081},
+        {"every third of 32767", 32767, 3, 10923},
+    };
+    const uint8_t unclassed[] = {1, 15, 26, 119, 121, 254};
+    const uint8_t classed[] = {0, 255, 120, 16, 25};
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> mask(size_t(c.width));
+        for (int k = 0; k < c.width; ++k)
+            mask[size_t(k)] = k % c.every == 0 ? unclassed[k % 6] : classed[k % 5];
+        for (RunSearch search : searches()) {
+            SCOPED_TRACE(search_name(search));
+            EXPECT_EQ(unclassed_pixels_with(search, mask.data(), c.width), c.count);
         }
     }
 }
