@@ -35,6 +35,10 @@ constexpr int64_t MAX_FRAME_SIDE = 32767;
 // few writes more but cost a fault for every fresh page of the buffer.
 constexpr int64_t GATHERED_BYTES = int64_t(1) << 18;
 
+// The most of a frame's block that is taken in one piece before its rows
+// are made; a block that may be larger grows as its rows need.
+constexpr int64_t RESERVED_BYTES = int64_t(1) << 26;
+
 // Whole frame blocks made but not yet written, in `bytes` from `start` of the
 // file on. The buffer is kept for the run and never cleared: only bytes the
 // blocks have made are ever written, and its pages are taken as they are
@@ -91,10 +95,14 @@ struct FrameBlock {
     size_t commands_done = 0;  // command bytes of whole rows
     bool whole = false;
 
-    FrameBlock(GatheredBlocks& g, int64_t h)
+    // `most` is the most the block can take: room for all of it (up to
+    // RESERVED_BYTES) is taken at once, so that a large frame's buffer is not
+    // grown and copied row by row. Pages the rows never reach are never
+    // touched, so they cost nothing.
+    FrameBlock(GatheredBlocks& g, int64_t h, int64_t most)
         : gathered(g), first(g.used), height(h), used(first + size_t(8 * h))
     {
-        gathered.data_of_size(used, first);
+        gathered.data_of_size(std::max(used, first + size_t(std::min(most, RESERVED_BYTES))), first);
     }
     FrameBlock(const FrameBlock&) = delete;
     FrameBlock& operator=(const FrameBlock&) = delete;
@@ -182,7 +190,8 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
         } else {
             if (!host::read_file_if_found(mask_name, mask)) refuse_not_found(mask_name);
         }
-        // A mask's pixels of no class are named once, at its first frame.
+        // A mask's pixels of no class, which the encoder counts, are named
+        // once, at its first frame.
         const bool counting = !settings.silent && masks_counted.insert(mask_key(mask_name)).second;
         int64_t unclassed = 0;
         if (image.image_file.is_open())
@@ -204,15 +213,11 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
         // every pixel visible.
         const int64_t most_per_row = 8 + int64_t(encoded_row_room(w, OutlineEntry()));
         gathered.make_room(h * most_per_row);
-        FrameBlock block(gathered, h);
+        FrameBlock block(gathered, h, h * most_per_row);
         for (int64_t j = 1; j <= h; ++j) {
             const uint8_t* pixel_row = stored_row(pixels, image, h, stride, j);
             const uint8_t* mask_row = stored_row(mask, image, h, stride, j);
             const OutlineEntry outline = scan_outline(mask_row, w);
-            // Mask bytes of no class are visible: all lie in the row's span.
-            if (counting && outline.left_padding >= 0)
-                unclassed += unclassed_pixels(mask_row + outline.left_padding,
-                                              w - outline.left_padding - outline.right_padding);
             uint8_t* entry = block.tables() + 4 * (j - 1);
             put_i16le(entry + 0, outline.left_padding);
             put_i16le(entry + 2, outline.right_padding);
@@ -221,12 +226,12 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
             put_i32le(entry + 4 * h, int32_t(row_start));
             block.rows_done = j;  // the tables' entries for row j are made
             uint8_t* room = block.room_for(encoded_row_room(w, outline));
-            block.row_made(encode_row_at(pixel_row, mask_row, w, outline, room));
+            block.row_made(encode_row_at(pixel_row, mask_row, w, outline, room, unclassed));
         }
         if (block.end() > INT32_MAX) fail("SLP file too large");
         block_start = block.end();
         block.gather();
-        if (unclassed > 0)
+        if (counting && unclassed > 0)
             print_text(console(), mask_name + ": " + std::to_string(unclassed) + UNCLASSED, end_line);
     }
     gathered.write();

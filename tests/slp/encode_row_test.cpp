@@ -70,10 +70,12 @@ std::vector<RunSearch> searches()
 const char* search_name(RunSearch search) { return search == RunSearch::SSE2 ? "sse2" : "portable"; }
 
 test::ByteString encode_with(RunSearch search, const uint8_t* pixels, const uint8_t* mask, int32_t width,
-                             OutlineEntry outline)
+                             OutlineEntry outline, int64_t* unclassed = nullptr)
 {
     test::ByteString out(encoded_row_room(width, outline));
-    const uint8_t* end = encode_row_with(search, pixels, mask, width, outline, out.data());
+    int64_t count = 0;
+    const uint8_t* end = encode_row_with(search, pixels, mask, width, outline, out.data(), count);
+    if (unclassed != nullptr) *unclassed = count;
     out.resize(size_t(end - out.data()));
     return out;
 }
@@ -173,9 +175,10 @@ TEST(EncodeRow, GapOf4096Fails)
         for (RunSearch search : searches()) {
             SCOPED_TRACE(search_name(search));
             test::ByteString room(encoded_row_room(row.width, outline));
-            EXPECT_THROW(
-                encode_row_with(search, row.pixels.data(), row.mask.data(), row.width, outline, room.data()),
-                Failure);
+            int64_t unclassed = 0;
+            EXPECT_THROW(encode_row_with(search, row.pixels.data(), row.mask.data(), row.width, outline,
+                                         room.data(), unclassed),
+                         Failure);
         }
         Bytes out{0xAA};
         EXPECT_THROW(encode_row(row.pixels.data(), row.mask.data(), row.width, outline, out), Failure);
@@ -277,28 +280,31 @@ int64_t unclassed_in(const std::vector<uint8_t>& mask)
 // decodes back to the row.
 void expect_searches_agree(const ExactRow& row)
 {
-    for (RunSearch search : searches())
-        ASSERT_EQ(unclassed_pixels_with(search, row.mask.data(), row.width()), unclassed_in(row.mask))
-            << search_name(search);
     const OutlineEntry outline = scan_outline_with(RunSearch::PORTABLE, row.mask.data(), row.width());
     const OutlineEntry fast = scan_outline_with(RunSearch::SSE2, row.mask.data(), row.width());
     ASSERT_EQ(fast.left_padding, outline.left_padding);
     ASSERT_EQ(fast.right_padding, outline.right_padding);
     bool portable_failed = false, sse2_failed = false;
     test::ByteString expected, got;
+    int64_t portable_count = 0, sse2_count = 0;
     try {
-        expected = encode_with(RunSearch::PORTABLE, row.pixels.data(), row.mask.data(), row.width(), outline);
+        expected = encode_with(RunSearch::PORTABLE, row.pixels.data(), row.mask.data(), row.width(), outline,
+                               &portable_count);
     } catch (const Failure&) {
         portable_failed = true;
     }
     try {
-        got = encode_with(RunSearch::SSE2, row.pixels.data(), row.mask.data(), row.width(), outline);
+        got = encode_with(RunSearch::SSE2, row.pixels.data(), row.mask.data(), row.width(), outline,
+                          &sse2_count);
     } catch (const Failure&) {
         sse2_failed = true;
     }
     ASSERT_EQ(sse2_failed, portable_failed);
     ASSERT_EQ(to_hex(got), to_hex(expected));
-    if (!portable_failed) expect_round_trip(row, outline, expected);
+    if (portable_failed) return;
+    ASSERT_EQ(portable_count, unclassed_in(row.mask));
+    ASSERT_EQ(sse2_count, unclassed_in(row.mask));
+    expect_round_trip(row, outline, expected);
 }
 
 TEST(EncodeRow, SearchesAgreeOnSweptRows)
@@ -318,7 +324,9 @@ TEST(EncodeRow, SearchesAgreeOnEveryTailLength)
     // A visible span ending at every distance from the end of the row's
     // memory, and runs of every length up to 40, for each kind of run.
     if (!run_search_available(RunSearch::SSE2)) GTEST_SKIP() << "this build has no SSE2 search";
-    const uint8_t kinds[] = {255, 120, 19, 1};
+    // 1: a gap of no class ending on a shadow pixel; 200: the span ends on
+    // a mask byte of no class, right before the transparent padding.
+    const uint8_t kinds[] = {255, 120, 19, 1, 200};
     for (uint8_t kind : kinds) {
         for (int run = 1; run <= 40; ++run) {
             for (int right = 0; right <= 18; ++right) {
@@ -340,8 +348,8 @@ TEST(EncodeRow, SearchesAgreeOnEveryTailLength)
 TEST(EncodeRow, CountsMaskBytesOfNoClassInRowsOfAnyLength)
 {
     // Every `every`th byte has no class (the values next to the classes in
-    // turn), the others run through the classes. Long rows: the
-    // sixteen-at-a-time count sums its lanes every 255 steps of 16.
+    // turn), the others run through the classes, so no gap is long enough
+    // to fail. Rows of every length around sixteen and long ones.
     struct Case {
         const char* name;
         int width;
@@ -364,9 +372,13 @@ TEST(EncodeRow, CountsMaskBytesOfNoClassInRowsOfAnyLength)
         std::vector<uint8_t> mask(size_t(c.width));
         for (int k = 0; k < c.width; ++k)
             mask[size_t(k)] = k % c.every == 0 ? unclassed[k % 6] : classed[k % 5];
+        const std::vector<uint8_t> pixels(mask.size(), 7);
+        const OutlineEntry outline = scan_outline(mask.data(), c.width);
         for (RunSearch search : searches()) {
             SCOPED_TRACE(search_name(search));
-            EXPECT_EQ(unclassed_pixels_with(search, mask.data(), c.width), c.count);
+            int64_t count = -1;
+            encode_with(search, pixels.data(), mask.data(), c.width, outline, &count);
+            EXPECT_EQ(count, c.count);
         }
     }
 }
