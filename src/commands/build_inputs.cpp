@@ -34,6 +34,7 @@ struct Collecting {
     ImageList& images;
     const Settings& settings;
     std::set<std::string> palettes_named;  // files whose palette notice is printed
+    bool holding = true;                   // false once a file found was not held: the limit is reached
 };
 
 std::string with_extension(const std::string& name, const char* extension)
@@ -64,26 +65,35 @@ struct Checked {
     int32_t height = 0;  // as stored: negative for rows stored top first
 };
 
-// Reads what the check needs from a held file or, where the host holds
-// none, from the file opened for this once.
-Checked read_checked(const std::string& name, host::File& held, int64_t held_length)
+// Reads what the check needs from the file held open for its frame, while
+// the host holds files (once a file that is there is not held, no later one
+// is tried: the limit of open files is reached); otherwise from the file
+// opened for this once, to be read again by name for its frame.
+Checked read_checked(Collecting& c, const std::string& name, host::File& held, int64_t& held_length)
 {
-    Checked c;
+    Checked checked;
+    const bool tried = c.holding;
+    if (tried) {
+        held = host::open_to_hold(name, held_length);
+        c.holding = held.is_open();
+    }
     if (held.is_open()) {
-        c.length = held_length;
-        c.head = bitmap_head(held, held_length);
+        checked.length = held_length;
+        checked.head = bitmap_head(held, held_length);
     } else {
         host::Probe probe;
         host::File file = host::open_found(name, probe);
         if (file.is_open()) {
-            c.length = probe.length;
-            c.head = bitmap_head(file, probe.length);
+            checked.length = probe.length;
+            checked.head = bitmap_head(file, probe.length);
         }
+        // A file that is not there was not held for that reason alone.
+        if (tried && probe.presence != host::Presence::PRESENT) c.holding = true;
     }
-    const std::pair<int32_t, int32_t> size = bitmap_size(c.head);
-    c.width = size.first;
-    c.height = size.second;
-    return c;
+    const std::pair<int32_t, int32_t> size = bitmap_size(checked.head);
+    checked.width = size.first;
+    checked.height = size.second;
+    return checked;
 }
 
 int64_t magnitude(int32_t v) { return v < 0 ? -int64_t(v) : int64_t(v); }
@@ -126,14 +136,12 @@ void add_image(Collecting& c, const std::string& name)
     // host holds them, so that each is opened once.
     ImageEntry entry;
     entry.name = name;
-    entry.image_file = host::open_to_hold(name, entry.image_length);
-    const Checked image = read_checked(name, entry.image_file, entry.image_length);
+    const Checked image = read_checked(c, name, entry.image_file, entry.image_length);
     check_bitmap(c, name, image.head);
     check_rows(name, image, image.width, image.height);
     // A mask that is missing or empty is reported when its frame is written.
     const std::string mask_name = mask_file_name(name);
-    entry.mask_file = host::open_to_hold(mask_name, entry.mask_length);
-    const Checked mask = read_checked(mask_name, entry.mask_file, entry.mask_length);
+    const Checked mask = read_checked(c, mask_name, entry.mask_file, entry.mask_length);
     if (mask.length > 0) {
         check_bitmap(c, mask_name, mask.head);
         if (mask.width != image.width || magnitude(mask.height) != magnitude(image.height)) {
