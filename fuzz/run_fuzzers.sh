@@ -11,9 +11,9 @@ seconds=${1:?usage: run_fuzzers.sh SECONDS}
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${FUZZ_BUILD:-$here/../build/fuzz}/fuzz"
 work="${FUZZ_WORK:-$(mktemp -d /tmp/pixform-fuzz-run.XXXXXX)}"
-targets=(slp text command_line encode build bmp_reader pixfix)
+targets=(slp text command_line encode build bmp_reader pixfix sheet)
 declare -A max_len=([slp]=8192 [text]=1024 [command_line]=1024 [encode]=9000 [build]=20000 [bmp_reader]=20000
-                    [pixfix]=20000)
+                    [pixfix]=20000 [sheet]=8192)
 declare -A dict=([bmp_reader]=bmp.dict [pixfix]=bmp.dict)  # slp.dict for the others
 
 mkdir -p "$work/findings" "$work/logs"

@@ -62,6 +62,30 @@ void append(ByteString& to, const ByteString& bytes) { to.insert(to.end(), bytes
 std::string as_string(const ByteString& bytes) { return std::string(bytes.begin(), bytes.end()); }
 ByteString as_bytes(const std::string& text) { return ByteString(text.begin(), text.end()); }
 
+ByteString slp_of(const std::vector<SlpFrame>& frames)
+{
+    ByteString head = cat(
+        {as_bytes("2.0N"), le32(int64_t(frames.size())), as_bytes("RGE RLE shape file"), ByteString(6, 0)});
+    ByteString blocks;
+    const int64_t first_block = 32 + 32 * int64_t(frames.size());
+    for (const SlpFrame& f : frames) {
+        const int64_t outline = first_block + int64_t(blocks.size());
+        const int64_t offsets = outline + 4 * int64_t(f.rows.size());
+        append(head, cat({le32(offsets), le32(outline), le32(0), le32(0), le32(f.width), le32(f.height),
+                          le32(f.center_x), le32(f.center_y)}));
+        ByteString commands;
+        ByteString offset_table;
+        for (const SlpRow& r : f.rows) {
+            append(blocks, cat({le16(r.left), le16(r.right)}));
+            append(offset_table, le32(offsets + 4 * int64_t(f.rows.size()) + int64_t(commands.size())));
+            append(commands, hex(r.commands));
+        }
+        append(blocks, offset_table);
+        append(blocks, commands);
+    }
+    return cat({head, blocks});
+}
+
 ByteString game_palette()
 {
     const uint8_t* palette = pixform::bmp_template() + 54;  // checked byte for byte by its own test

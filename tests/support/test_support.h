@@ -56,6 +56,26 @@ ByteString frame_bitmap(int32_t width, int32_t height, const ByteString& stored_
 ByteString frame_bitmap(int32_t width, const std::vector<std::string>& rows_top_first,
                         const ByteString& palette = game_palette());
 
+// An SLP file built by hand: one row of a frame is its outline paddings and
+// its draw commands as hex text (EndOfRow included).
+struct SlpRow {
+    int left;
+    int right;
+    std::string commands;
+};
+// A frame's record fields and its rows; `height` is written as given, so a
+// record may claim other rows than it has.
+struct SlpFrame {
+    int64_t width;
+    int64_t height;
+    int64_t center_x;
+    int64_t center_y;
+    std::vector<SlpRow> rows;
+};
+// The header ("2.0N", the frame count, the comment), the frame records, then
+// each frame's outline table, command offsets and rows, as /B lays them out.
+ByteString slp_of(const std::vector<SlpFrame>& frames);
+
 void write_file(const std::string& path, const ByteString& bytes);
 void write_file(const std::string& path, const std::string& bytes);
 ByteString read_file(const std::string& path);
