@@ -29,16 +29,7 @@ const LengthStep PLAYER_RUNS[] = {{1, 57.4},  {2, 79.9},  {3, 86.8},  {4, 90.6},
 const LengthStep GAP_RUNS[] = {{1, 16.8},  {2, 30.0},  {3, 39.3},  {4, 46.6}, {8, 63.8},
                                {16, 79.3}, {32, 88.4}, {63, 93.7}, {126, 100}};
 
-struct Draw {
-    uint32_t state;
-    uint32_t next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    int32_t in(int32_t low, int32_t high) { return low + int32_t(next() % uint32_t(high - low + 1)); }
+struct Draw : Random {
     double percent() { return double(next() % 100000u) / 1000.0; }
     template <size_t N>
     int32_t length(const LengthStep (&steps)[N])
@@ -58,7 +49,7 @@ struct Draw {
 // shadow and player runs among them, and gaps in a third of the rows.
 Frame real_art_frame(int32_t width, int32_t height, uint32_t seed)
 {
-    Draw draw{seed * 2654435761u + 1};
+    Draw draw{{seed * 2654435761u + 1}};
     Frame f;
     f.width = width;
     f.height = height;
@@ -116,7 +107,7 @@ std::vector<Frame> real_art_frames(int32_t side)
 {
     std::vector<Frame> frames;
     if (side > 0) return {real_art_frame(side, side, 1)};
-    Draw sizes{99};
+    Random sizes{99};
     for (uint32_t i = 0; i < 80; ++i)
         frames.push_back(real_art_frame(sizes.in(56, 168), sizes.in(58, 139), i + 1));
     return frames;

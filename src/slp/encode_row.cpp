@@ -306,8 +306,9 @@ inline void block_commands(__m128i is_start, __m128i opaque, __m128i shadow, __m
 // opaque pixels also the same colour, for player colour the same shade; gaps
 // of any mask bytes of no class run together), then the commands of the runs
 // that end there, made for all lanes at once and written one run at a time.
-// A block reads positions j to j + 16; the last positions of a row are
-// copied in front of transparent bytes for that.
+// Colour lists (one-pixel Fills side by side) are written sixteen pixels at
+// a time. A block reads positions j to j + 31; the last positions of a row
+// are copied in front of transparent bytes for that.
 uint8_t* encode_span_sse2(const uint8_t* pixels, const uint8_t* mask, int32_t k, int32_t end, int32_t width,
                           uint8_t* o, int64_t& unclassed)
 {
@@ -316,14 +317,14 @@ uint8_t* encode_span_sse2(const uint8_t* pixels, const uint8_t* mask, int32_t k,
     const __m128i fills = splat(ONE_PIXEL_FILL);
     const __m128i first_lane = _mm_cvtsi32_si128(0xFF);
     OpenRun run{k, mask[k], pixels[k], true};
-    uint8_t tail_pixels[48] = {}, tail_mask[48] = {};
+    uint8_t tail_pixels[64] = {}, tail_mask[64] = {};
     const uint8_t* p_row = pixels;
     const uint8_t* m_row = mask;
     int32_t offset = 0;  // position j of p_row and m_row is position j + offset of the row
     int32_t room = width;
     int64_t counted_lanes = 0;
     for (int32_t j = k; j < end; j += 16) {
-        if (j + 17 > room) {
+        if (j + 32 > room) {
             const size_t rest = size_t(room - j);
             std::memcpy(tail_pixels, p_row + j, rest);
             std::memcpy(tail_mask, m_row + j, rest);
@@ -361,18 +362,28 @@ uint8_t* encode_span_sse2(const uint8_t* pixels, const uint8_t* mask, int32_t k,
         if (no_class != 0) counted_lanes += bits_set(no_class);  // rare in real art
         const unsigned starts = ((ends << 1) | unsigned(run.next_starts)) & 0xFFFFu;
         run.next_starts = (ends >> 15) != 0;
-        if (ends == 0xFFFFu && starts == 0xFFFFu && lane_bits(opaque) == 0xFFFFu) {
-            // Sixteen Fills of one pixel each (a colour list), written at once.
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(fills, p));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi8(fills, p));
-            o += 32;
-            ends = 0;
-        } else if (ends != 0 && (starts & ((2u << __builtin_ctz(ends)) - 1)) == 0) {
+        if (ends != 0 && (starts & ((2u << __builtin_ctz(ends)) - 1)) == 0) {
             // The run that began in an earlier block ends here: of any
             // length, so written by the general form.
             o = emit_any_run(o, run.mask, run.colour,
                              offset + j + int32_t(__builtin_ctz(ends)) + 1 - run.start);
             ends &= ends - 1;
+        }
+        // Lanes that are a Fill of one pixel: each begins and ends its run.
+        const unsigned singles = starts & ends & lane_bits(opaque);
+        // Sixteen one-pixel Fills from `lane` on, of which `count` are taken.
+        auto colour_list = [&](int32_t lane, int32_t count) {
+            const __m128i colours = load16(p_row + j + lane);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(fills, colours));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi8(fills, colours));
+            o += 2 * count;
+        };
+        if (ends != 0 && ends == singles) {
+            // Every run left is a one-pixel Fill: they lie side by side up
+            // to the last that ends here.
+            const int32_t lane = int32_t(__builtin_ctz(ends));
+            colour_list(lane, 32 - int32_t(__builtin_clz(ends)) - lane);
+            ends = 0;
         }
         if (ends != 0) {
             // A lane begins a run where the lane before it ends one.
@@ -381,12 +392,29 @@ uint8_t* encode_span_sse2(const uint8_t* pixels, const uint8_t* mask, int32_t k,
                              (starts & 1) != 0 ? first_lane : zero);
             alignas(16) uint32_t words[16];
             block_commands(is_start, opaque, shadow, player, shade, p, words);
-            do {
-                const uint32_t word = words[__builtin_ctz(ends)];
-                std::memcpy(o, &word, 4);
-                o += word >> 24;
-                ends &= ends - 1;
-            } while (ends != 0);
+            if ((singles & (singles >> 1) & (singles >> 2)) == 0) {
+                do {
+                    const uint32_t word = words[__builtin_ctz(ends)];
+                    std::memcpy(o, &word, 4);
+                    o += word >> 24;
+                    ends &= ends - 1;
+                } while (ends != 0);
+            } else {
+                // Some colour list of three or more: each list at once.
+                do {
+                    const int32_t lane = int32_t(__builtin_ctz(ends));
+                    if (((singles >> lane) & 3) == 3) {
+                        const int32_t count = int32_t(__builtin_ctz(~(singles >> lane)));
+                        colour_list(lane, count);
+                        ends &= ~((2u << (lane + count - 1)) - 1);
+                    } else {
+                        const uint32_t word = words[lane];
+                        std::memcpy(o, &word, 4);
+                        o += word >> 24;
+                        ends &= ends - 1;
+                    }
+                } while (ends != 0);
+            }
         }
         if (starts != 0) {  // the last run begun in the block stays open
             const int32_t last = j + 31 - int32_t(__builtin_clz(starts));
