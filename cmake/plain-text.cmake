@@ -1,8 +1,8 @@
-# Writes a text file for the Windows zip with CR LF line ends: a Markdown
-# file as it stands, or a manual page rendered to plain ASCII by groff.
-# Runs as a script at build time; reads IN, writes OUT, and needs GROFF
-# (the program's path) for a manual page.
-#   cmake -DIN=<file> -DOUT=<file> [-DGROFF=<groff>] -P plain-text.cmake
+# Writes a text file to ship, with CR LF line ends (for the Windows zip) or
+# LF ones (LINE_END=LF): a Markdown file as it stands, or a manual page
+# rendered to plain ASCII by groff. Runs as a script at build time; reads
+# IN, writes OUT, and needs GROFF (the program's path) for a manual page.
+#   cmake -DIN=<file> -DOUT=<file> [-DGROFF=<groff>] [-DLINE_END=LF] -P plain-text.cmake
 if(IN MATCHES "\\.[1-9]$")
   # No hyphenation, no bold or underline by overstriking, no escapes.
   execute_process(COMMAND ${GROFF} -man -Tascii -rHY=0 -P-cbou ${IN}
@@ -14,5 +14,7 @@ else()
   file(READ ${IN} text)
 endif()
 string(REPLACE "\r\n" "\n" text "${text}")
-string(REPLACE "\n" "\r\n" text "${text}")
+if(NOT LINE_END STREQUAL "LF")
+  string(REPLACE "\n" "\r\n" text "${text}")
+endif()
 file(WRITE ${OUT} "${text}")

@@ -21,19 +21,6 @@ namespace {
 
 constexpr int32_t CENTER_FLOOR = -2100000000;
 
-// One folder for the whole process, emptied before every input. The host
-// layer keeps folder listings for the run, so the files' names stay the same
-// from input to input and only their contents change.
-const std::string& work_folder()
-{
-    static const std::string folder = [] {
-        char name[] = "/tmp/pixform-fuzz-XXXXXX";
-        if (!mkdtemp(name) || chdir(name) != 0) std::abort();
-        return std::string(name);
-    }();
-    return folder;
-}
-
 void empty_folder()
 {
     DIR* dir = opendir(".");
@@ -43,6 +30,39 @@ void empty_folder()
         if (name != "." && name != "..") unlink(name.c_str());
     }
     closedir(dir);
+}
+
+std::string& folder_name()
+{
+    static std::string name;
+    return name;
+}
+
+// At exit (the end of a run, or of a replay): the folder emptied and removed.
+void remove_work_folder()
+{
+    if (chdir(folder_name().c_str()) != 0) return;
+    empty_folder();
+    if (chdir("/") == 0) rmdir(folder_name().c_str());
+}
+
+// One folder for the whole process, in TMPDIR (else /tmp), emptied before
+// every input and removed at exit. The host layer keeps folder listings for
+// the run, so the files' names stay the same from input to input and only
+// their contents change.
+void enter_work_folder()
+{
+    if (!folder_name().empty()) return;
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pixform-fuzz-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data()) || chdir(name.data()) != 0) std::abort();
+    char* absolute = getcwd(nullptr, 0);  // a TMPDIR relative to where the run began holds from anywhere
+    if (!absolute) std::abort();
+    folder_name() = absolute;
+    std::free(absolute);
+    std::atexit(remove_work_folder);
 }
 
 void put_file(const char* name, const uint8_t* data, size_t size)
@@ -140,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // bit 1 sets /N, the high nibble picks the player. Byte 1: the centre
     // file's length, then its bytes, then the bitmap bytes.
     if (size < 2) return 0;
-    work_folder();
+    enter_work_folder();
     empty_folder();
     pixform::console().to_stdout = false;
     const uint8_t flags = data[0];

@@ -1,7 +1,9 @@
 // Fuzz target: pixfix's whole path from a file's bytes, as image and mask.
 // A frame bitmap that comes back must have /X's layout, read back as the
-// game palette's numbers, and be "already fine" on a second pass; a check
-// that fails, or a failure on pixfix's own output, aborts.
+// game palette's numbers (a mask's all mask numbers, unless its file held
+// the game's), and be "already fine" on a second pass; a check that fails,
+// or a failure on pixfix's own output, aborts.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -39,7 +41,15 @@ int64_t declared_pixels(const uint8_t* data, size_t size)
     return int64_t(pixform::get_i32le(data + 18)) * (height < 0 ? -height : height);
 }
 
-void check_frame(const FixedFrame& fixed, ColourMap& map, FrameKind kind)
+// Whether a mask's file holds the whole palette as its table: its numbers
+// are then the game's own and kept, whatever they are.
+bool keeps_the_games_numbers(const uint8_t* data, size_t size, const Palette& palette)
+{
+    const Picture picture = read_picture(data, size);
+    return picture.table.size() == 256 && table_is_palette(picture.table, palette);
+}
+
+void check_frame(const uint8_t* data, size_t size, const FixedFrame& fixed, ColourMap& map, FrameKind kind)
 {
     if (!fixed.refusal.empty()) {
         if (kind != FrameKind::MASK || !fixed.bitmap.empty()) std::abort();
@@ -58,6 +68,11 @@ void check_frame(const FixedFrame& fixed, ColourMap& map, FrameKind kind)
     if (out.size() != pixform::BMP_HEADER_SIZE + stride * size_t(back.height)) std::abort();
     if (back.table.size() != 256) std::abort();
     if (kind == FrameKind::IMAGE && fixed.misses.colours > fixed.misses.pixels) std::abort();
+    // A mask written holds mask numbers only, unless its file held the game's.
+    if (kind == FrameKind::MASK &&
+        std::any_of(back.numbers.begin(), back.numbers.end(), [](uint8_t n) { return !is_mask_number(n); }) &&
+        !keeps_the_games_numbers(data, size, map.palette))
+        std::abort();
     const FixedFrame again = fix_frame(out.data(), out.size(), kind, map);
     if (again.bitmap != out || again.misses.pixels != 0) std::abort();
 }
@@ -80,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;  // a refused file
         }
         try {
-            check_frame(fixed, map, kind);
+            check_frame(data, size, fixed, map, kind);
         } catch (const pixform::Failure&) {
             std::abort();
         }

@@ -6,6 +6,7 @@
 # FUZZ_BUILD names the build folder (default build/fuzz of the fuzz preset);
 # FUZZ_WORK names the working folder: corpora grown there are reused by a
 # later run with the same FUZZ_WORK, findings land in FUZZ_WORK/findings.
+# The targets' own temporary folders go to FUZZ_WORK/tmp.
 set -uo pipefail
 seconds=${1:?usage: run_fuzzers.sh SECONDS}
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -16,7 +17,7 @@ declare -A max_len=([slp]=8192 [text]=1024 [command_line]=1024 [encode]=9000 [bu
                     [pixfix]=20000 [sheet]=8192)
 declare -A dict=([bmp_reader]=bmp.dict [pixfix]=bmp.dict)  # slp.dict for the others
 
-mkdir -p "$work/findings" "$work/logs"
+mkdir -p "$work/findings" "$work/logs" "$work/tmp"
 pids=()
 for t in "${targets[@]}"; do
   [ -x "$build/${t}_fuzzer" ] || { echo "missing $build/${t}_fuzzer (build the fuzz preset first)"; exit 2; }
@@ -25,7 +26,7 @@ for t in "${targets[@]}"; do
     cp "$here/corpus/$t/"* "$work/corpus/$t/"
   fi
   mkdir -p "$work/findings/$t"
-  "$build/${t}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  TMPDIR="$work/tmp" "$build/${t}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len="${max_len[$t]}" -dict="$here/${dict[$t]:-slp.dict}" -print_final_stats=1 \
     -artifact_prefix="$work/findings/$t/" "$work/corpus/$t" >"$work/logs/$t.log" 2>&1 &
   pids+=($!)

@@ -22,6 +22,11 @@ const char* const UNKNOWN_DEPTH = "bitmap with a number of bits per pixel that i
 const char* const UNKNOWN_COMPRESSION = "bitmap compressed in a way other than RLE8, RLE4 or bitfields";
 const char* const TABLE_CUT = "bitmap cut short inside its colour table";
 const char* const MASKS_CUT = "bitmap cut short inside its channel masks";
+const char* const MASKS_MISSING = "bitmap that declares channel masks but holds none before its pixel data";
+const char* const MASK_EMPTY = "bitmap with a channel mask of no bits";
+const char* const MASK_TOO_WIDE = "bitmap with a channel mask wider than its pixels";
+const char* const MASK_NOT_ONE_RUN = "bitmap with a channel mask whose bits are not side by side";
+const char* const MASKS_OVERLAP = "bitmap whose channel masks share bits";
 const char* const DATA_PAST_END = "bitmap whose pixel data would start past the end of the file";
 const char* const PIXELS_CUT = "bitmap cut short inside its pixel rows";
 const char* const NUMBER_OUTSIDE_TABLE =
@@ -35,6 +40,7 @@ constexpr uint32_t BI_BITFIELDS = 3;
 constexpr uint32_t BI_ALPHABITFIELDS = 6;
 
 constexpr int64_t FILE_HEADER_SIZE = 14;
+constexpr int64_t MASKS_SIZE = 12;  // red, green and blue, 4 bytes each
 
 // What the headers say, every field already checked.
 struct Layout {
@@ -78,9 +84,10 @@ bool known_info_size(int64_t size)
     return std::find(std::begin(BMP_INFO_SIZES), std::end(BMP_INFO_SIZES), size) != std::end(BMP_INFO_SIZES);
 }
 
-bool depth_fits(int bits, uint32_t compression, bool core_header)
+// An OS/2 1.x header has no compression field: every depth is stored as it
+// is (16 bits as 5-5-5, as its writers mean it).
+bool depth_fits(int bits, uint32_t compression)
 {
-    if (core_header) return compression == BI_RGB && (bits == 1 || bits == 4 || bits == 8 || bits == 24);
     switch (compression) {
     case BI_RGB:
         return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -94,6 +101,21 @@ bool depth_fits(int bits, uint32_t compression, bool core_header)
     default:
         return false;
     }
+}
+
+// The masks of a bitfields bitmap: each one run of bits inside the pixel,
+// none sharing a bit with another, so every channel reads as its own value.
+void check_masks(const uint32_t (&masks)[3], int bits)
+{
+    const uint32_t pixel = bits == 16 ? 0xFFFF : 0xFFFFFFFF;
+    for (uint32_t mask : masks) {
+        if (mask == 0) fail(MASK_EMPTY);
+        if ((mask & ~pixel) != 0) fail(MASK_TOO_WIDE);
+        const uint32_t lowest = mask & (0 - mask);
+        if (((mask + lowest) & mask) != 0) fail(MASK_NOT_ONE_RUN);  // one run: the carry clears all of it
+    }
+    if ((masks[0] & masks[1]) != 0 || (masks[0] & masks[2]) != 0 || (masks[1] & masks[2]) != 0)
+        fail(MASKS_OVERLAP);
 }
 
 // Reads the headers, the masks and the colour table into `layout` and
@@ -128,15 +150,21 @@ void read_headers(const uint8_t* data, int64_t length, int64_t max_pixels, Layou
     if (layout.bits != 1 && layout.bits != 4 && layout.bits != 8 && layout.bits != 16 && layout.bits != 24 &&
         layout.bits != 32)
         fail(UNKNOWN_DEPTH);
-    if (!depth_fits(layout.bits, layout.compression, core)) fail(UNKNOWN_COMPRESSION);
+    if (!depth_fits(layout.bits, layout.compression)) fail(UNKNOWN_COMPRESSION);
 
     if (layout.compression == BI_BITFIELDS || layout.compression == BI_ALPHABITFIELDS) {
         // A 40-byte header is followed by the masks; larger ones hold them
-        // at +40 (red, green, blue; alpha is not used).
+        // at +40 (red, green, blue; alpha is not used). Some writers declare
+        // bitfields behind a 40-byte header and store no masks: the pixel
+        // data then starts where the masks would be. No default can stand
+        // in for them, since such files come with 5-5-5 and 5-6-5 pixels
+        // alike.
         const int64_t masks_at = FILE_HEADER_SIZE + 40;
-        if (masks_at + 12 > length) fail(MASKS_CUT);
+        if (info_size == 40 && layout.data_at < masks_at + MASKS_SIZE) fail(MASKS_MISSING);
+        if (masks_at + MASKS_SIZE > length) fail(MASKS_CUT);
         for (int i = 0; i < 3; ++i)
             layout.masks[i] = get_u32le(data + masks_at + 4 * i);  // +54 red, green, blue
+        check_masks(layout.masks, layout.bits);
     } else if (layout.bits == 16) {
         layout.masks[0] = 0x7C00;  // 5 bits each, the layout without masks
         layout.masks[1] = 0x03E0;

@@ -37,8 +37,10 @@ struct Picture {
 constexpr int64_t BMP_INFO_SIZES[] = {12, 40, 52, 56, 108, 124};
 
 // Decodes a whole bitmap file. Headers of 12, 40, 52, 56, 108 and 124 bytes;
-// 1, 4, 8, 16, 24 and 32 bits per pixel; uncompressed, RLE8, RLE4 and
-// bitfields; bottom-up and top-down. Every field is checked against the
+// 1, 4, 8, 16, 24 and 32 bits per pixel (16 bits without masks, also behind
+// a 12-byte header, as 5-5-5); uncompressed, RLE8, RLE4 and bitfields, whose
+// red, green and blue masks must be there, each one run of bits inside the
+// pixel, none sharing a bit; bottom-up and top-down. Every field is checked against the
 // file's length; a side above MAX_PICTURE_SIDE, or more than max_pixels
 // pixels, is refused before any pixel memory is taken. Colours of a bitmap
 // are always opaque: editors fill a bitmap's fourth byte with anything.

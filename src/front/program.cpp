@@ -78,6 +78,14 @@ void print_help_screen()
 void dispatch_command(ArgumentList& arguments, const Settings& settings)
 {
     const std::string command = arguments.slot[1];
+    // A line that would run nothing (no command in slot 1, or a build with no
+    // sprite file to write) shows how to write one, as an empty line does.
+    const bool runs_command =
+        command == "/X" || command == "/B" || begins_with(command, "/E") || command == "/L";
+    if (!runs_command || (command == "/B" && arguments.slot[2].empty())) {
+        if (!settings.silent) print_help_screen();
+        return;
+    }
     if (command == "/X") extract_all(arguments, settings);
     if (command == "/B") build_slp(arguments, settings);
     if (begins_with(command, "/E"))

@@ -149,9 +149,15 @@ void write_at_quietly(File& file, int64_t offset, const uint8_t* data, size_t si
 
 // The regular files of a folder whose names match a pattern of "*" (any run,
 // also none) and "?" (one byte), letters compared without regard to case,
-// sorted by their upper-cased names (ties in byte order). A folder that does
-// not exist, or a folder name holding a wildcard, gives no names.
+// in listing order (sort_listing). A folder that does not exist, or a folder
+// name holding a wildcard, gives no names.
 std::vector<std::string> list_matching(const std::string& folder, const std::string& pattern);
+
+// The listing's order, the same on every host: shorter names first, then
+// byte order of the upper-cased names, and names equal but for case in byte
+// order. The frame files that /X writes, the frame number in hexadecimal at
+// the end of the stem, so come back in frame order at any count.
+void sort_listing(std::vector<std::string>& names);
 
 // Byte-level helpers shared with the listing, exposed for tests.
 bool wildcard_match(const std::string& pattern, const std::string& name);

@@ -1,6 +1,10 @@
 // Host-independent pieces of the host layer: ASCII case folding, the
-// wildcard match used by the directory listing, and the UTF-8 / UTF-16
-// conversion of names for hosts whose system names are UTF-16. No system call.
+// wildcard match and the sort order of the directory listing, and the UTF-8 /
+// UTF-16 conversion of names for hosts whose system names are UTF-16. No
+// system call.
+#include <algorithm>
+#include <utility>
+
 #include "host/host.h"
 
 namespace pixform::host {
@@ -37,6 +41,25 @@ bool wildcard_match(const std::string& pattern, const std::string& name)
     }
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
+}
+
+void sort_listing(std::vector<std::string>& names)
+{
+    // Each name is upper-cased once, not at every comparison: a folder that
+    // /X filled may hold tens of thousands of frame files.
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names) {
+        std::string upper = ascii_upper(name);
+        keyed.emplace_back(std::move(upper), std::move(name));
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first.size() != b.first.size()) return a.first.size() < b.first.size();
+        if (a.first != b.first) return a.first < b.first;
+        return a.second < b.second;  // names equal but for case
+    });
+    names.clear();
+    for (auto& entry : keyed) names.push_back(std::move(entry.second));
 }
 
 bool utf8_to_utf16(const std::string& text, std::u16string& wide)

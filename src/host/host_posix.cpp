@@ -572,9 +572,7 @@ std::vector<std::string> list_matching(const std::string& folder, const std::str
             (::stat(join_path(r.folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)))
             names.push_back(name);
     }
-    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return ascii_upper(a) < ascii_upper(b);  // equal upper names keep byte order
-    });
+    sort_listing(names);
     return names;
 }
 

@@ -486,10 +486,7 @@ std::vector<std::string> list_matching(const std::string& folder, const std::str
         if (wildcard_match(pattern, name)) names.push_back(name);
     } while (::FindNextFileW(search.handle, &entry));
     if (::GetLastError() != ERROR_NO_MORE_FILES) fail("cannot list folder");
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string upper_a = ascii_upper(a), upper_b = ascii_upper(b);
-        return upper_a != upper_b ? upper_a < upper_b : a < b;  // equal upper names in byte order
-    });
+    sort_listing(names);
     return names;
 }
 

@@ -22,6 +22,13 @@ int mask_number_of(const Palette& palette, uint32_t colour)
     return -1;
 }
 
+bool all_mask_numbers(const Bytes& numbers)
+{
+    for (uint8_t n : numbers)
+        if (!is_mask_number(n)) return false;
+    return true;
+}
+
 uint32_t pixel_colour(const Picture& picture, size_t i)
 {
     return picture.table.empty() ? picture.colours[i] : picture.table[picture.numbers[i]];
@@ -71,7 +78,12 @@ FrameNumbers map_image(Picture picture, ColourMap& map)
 FrameNumbers map_mask(Picture picture, const Palette& palette)
 {
     FrameNumbers frame;
-    if (table_is_palette(picture.table, palette)) {
+    // A whole table that is the palette keeps the game's own numbers. A
+    // shorter one of the palette's first entries (a 1-bit table of two
+    // blacks) numbers the file's colours only: its numbers are kept when
+    // they are mask numbers, else the colours are looked up.
+    if (table_is_palette(picture.table, palette) &&
+        (picture.table.size() == 256 || all_mask_numbers(picture.numbers))) {
         frame.numbers = std::move(picture.numbers);
         return frame;
     }

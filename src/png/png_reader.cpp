@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "host/failure.h"
 
@@ -31,6 +32,7 @@ const char* const NUMBER_OUTSIDE_TABLE = "PNG image with a pixel whose colour nu
 constexpr uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr int COLOUR_GREY = 0;
 constexpr int COLOUR_PALETTE = 3;
+constexpr int COLOUR_GREY_ALPHA = 4;
 
 uint32_t get_u32be(const uint8_t* p)
 {
@@ -155,11 +157,17 @@ Pixels decode(const uint8_t* data, size_t size, int channels, const Chunks& chun
         data = copy.data();
         size = copy.size();
     }
-    if (size > size_t(INT_MAX)) fail(TOO_LARGE_TO_DECODE);
+    // stb_image counts the bytes of its output in an int; a larger output
+    // would come back as memory it could not get.
+    if (size > size_t(INT_MAX) || chunks.width * chunks.height * channels > INT_MAX)
+        fail(TOO_LARGE_TO_DECODE);
     int width = 0, height = 0, in_file = 0;
     Pixels pixels(stbi_load_from_memory(data, int(size), &width, &height, &in_file, channels));
     if (!pixels) {
+        // A memory request refused is no fault of the file: it fails as
+        // every allocation of the program does.
         const char* why = stbi_failure_reason();
+        if (why != nullptr && std::strcmp(why, "outofmem") == 0) throw std::bad_alloc();
         fail(why != nullptr && std::strcmp(why, "too large") == 0 ? TOO_LARGE_TO_DECODE : DAMAGED);
     }
     if (width != chunks.width || height != chunks.height) fail(DAMAGED);
@@ -233,6 +241,17 @@ Picture read_png(const uint8_t* data, size_t size)
 
     const int channels[7] = {1, 0, 3, 1, 2, 0, 4};  // per colour type
     picture.bits_per_pixel = chunks.colour_type <= 6 ? chunks.depth * channels[chunks.colour_type] : 0;
+    if (chunks.colour_type == COLOUR_GREY || chunks.colour_type == COLOUR_GREY_ALPHA) {
+        // Grey and alpha only: half the memory of four channels, so a grey
+        // image of 32767 x 32767 stays inside what stb_image can decode.
+        const Pixels pixels = decode(data, size, 2, chunks);
+        picture.colours.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t grey = pixels.get()[2 * i];
+            picture.colours[i] = uint32_t(pixels.get()[2 * i + 1]) << 24 | grey << 16 | grey << 8 | grey;
+        }
+        return picture;
+    }
     const Pixels pixels = decode(data, size, 4, chunks);
     picture.colours.resize(count);
     for (size_t i = 0; i < count; ++i) {

@@ -18,7 +18,8 @@ bool is_png(const uint8_t* data, size_t size);
 // values as numbers, so a mask saved as grey numbers keeps them; every other
 // kind gives colours with their alpha, 16-bit channels cut to their high
 // byte. A side above MAX_PICTURE_SIDE is refused before decoding. Fails
-// (through fail()) with a message for the user.
+// (through fail()) with a message for the user; memory that stb_image
+// cannot get throws std::bad_alloc, as every allocation of the program does.
 Picture read_png(const uint8_t* data, size_t size);
 
 }  // namespace pixform

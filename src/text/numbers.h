@@ -33,15 +33,38 @@ inline char* write_integer_text(int64_t value, char* out);
 // Upper-case hexadecimal digits of the value taken as unsigned 32-bit.
 std::string hex_text(uint32_t value);
 
-// The digits are counted first and then written from the last one back, two
-// a step from a table of the hundred pairs; magnitudes of 32 bits (every
-// field of a frame record) are counted and divided in 32 bits.
-inline char* write_integer_text(int64_t value, char* out)
+// The decimal digits of a 32-bit magnitude written from the last one back,
+// ending before `end`, two a step from a table of the hundred pairs;
+// returns where they begin.
+inline char* write_digits_back(uint32_t magnitude, char* end)
 {
     static constexpr char PAIRS[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
+    char* at = end;
+    while (magnitude >= 100) {
+        const uint32_t pair = magnitude % 100;
+        magnitude /= 100;
+        at -= 2;
+        at[0] = PAIRS[2 * pair];
+        at[1] = PAIRS[2 * pair + 1];
+    }
+    if (magnitude >= 10) {
+        at -= 2;
+        at[0] = PAIRS[2 * magnitude];
+        at[1] = PAIRS[2 * magnitude + 1];
+    } else {
+        *--at = char('0' + magnitude);
+    }
+    return at;
+}
+
+// The digits are counted first and then written from the last one back;
+// magnitudes of 32 bits (every field of a frame record) are counted and
+// divided in 32 bits.
+inline char* write_integer_text(int64_t value, char* out)
+{
     *out++ = value < 0 ? '-' : ' ';
     uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
     int digits = 1;
@@ -54,27 +77,14 @@ inline char* write_integer_text(int64_t value, char* out)
     }
     char* const end = out + digits;
     char* at = end;
-    while (magnitude > 0xFFFFFFFFu) {
-        const unsigned pair = unsigned(magnitude % 100);
+    while (magnitude > 0xFFFFFFFFu) {  // ten digits or more: the last ones in 64 bits
+        const uint64_t part = magnitude % 100;
         magnitude /= 100;
         at -= 2;
-        at[0] = PAIRS[2 * pair];
-        at[1] = PAIRS[2 * pair + 1];
+        at[0] = char('0' + part / 10);
+        at[1] = char('0' + part % 10);
     }
-    uint32_t small = uint32_t(magnitude);
-    while (small >= 100) {
-        const uint32_t pair = small % 100;
-        small /= 100;
-        at -= 2;
-        at[0] = PAIRS[2 * pair];
-        at[1] = PAIRS[2 * pair + 1];
-    }
-    if (small >= 10) {
-        at[-2] = PAIRS[2 * small];
-        at[-1] = PAIRS[2 * small + 1];
-    } else {
-        at[-1] = char('0' + small);
-    }
+    write_digits_back(uint32_t(magnitude), at);
     return end;
 }
 

@@ -19,18 +19,32 @@ void skip_spaces(TextReader& r)
     while (more(r) && r.data[r.pos] == SPACE) ++r.pos;
 }
 
+// A line end starts at a CR, or at an LF that does not directly follow a CR
+// in the file (files written on today's systems end their lines with LF
+// alone); a CR directly behind such an LF, like an LF directly behind a CR,
+// belongs to the same line end. Consumes it when one starts at the reader's
+// position.
+bool follows_cr(const TextReader& r) { return r.pos > 0 && r.data[r.pos - 1] == CR; }
+
+bool take_line_end(TextReader& r)
+{
+    const uint8_t b = r.data[r.pos];
+    if (b != CR && (b != LF || follows_cr(r))) return false;
+    ++r.pos;
+    if (more(r) && r.data[r.pos] == (b == CR ? LF : CR)) ++r.pos;
+    return true;
+}
+
 // After a quoted item or a number item ended by a space: the separator that
 // follows it, if any, is consumed.
 void finish_item(TextReader& r)
 {
     skip_spaces(r);
     if (!more(r)) return;
-    if (r.data[r.pos] == COMMA) {
+    if (r.data[r.pos] == COMMA)
         ++r.pos;
-    } else if (r.data[r.pos] == CR) {
-        ++r.pos;
-        if (more(r) && r.data[r.pos] == LF) ++r.pos;
-    }
+    else
+        take_line_end(r);
 }
 
 // Collects one unquoted item; `number` selects the number item's rules.
@@ -39,11 +53,7 @@ std::string collect(TextReader& r, bool number)
     std::string item;
     while (more(r)) {
         uint8_t b = r.data[r.pos];
-        if (b == CR) {
-            ++r.pos;
-            if (more(r) && r.data[r.pos] == LF) ++r.pos;
-            return item;
-        }
+        if (take_line_end(r)) return item;
         if (b == COMMA) {
             ++r.pos;
             return item;
@@ -54,8 +64,10 @@ std::string collect(TextReader& r, bool number)
         }
         ++r.pos;
         if (b == LF) {
+            // An LF right behind a CR ends nothing: a text item drops it, a
+            // number item holds it, and a CR directly behind it is dropped.
             if (number) item += char(b);
-            if (more(r) && r.data[r.pos] == CR) ++r.pos;  // LF CR is no line end
+            if (more(r) && r.data[r.pos] == CR) ++r.pos;
         } else if (b != 0) {
             item += char(b);
         }

@@ -183,6 +183,12 @@ std::vector<Kind> kinds()
          expected("5x3 bits 4", colours16, NUMBERS)},
         {"12-byte header, 24 bits", bitmap(core_header(5, 3, 24), {}, hex(ROWS_24)),
          expected("5x3 bits 24", "", AS_COLOURS)},
+        {"12-byte header, 16 bits: 5 bits a channel, as ImageMagick's BMP2: writes them",
+         bitmap(core_header(3, 2, 16), {}, hex("1F00 1042 0000 0000  FF7F 007C E003 0000")),
+         expected("3x2 bits 16", "", "FFFFFF FF0000 00FF00 / 0000FF 848484 000000")},
+        {"12-byte header, 32 bits: blue, green, red and a byte not used",
+         bitmap(core_header(2, 1, 32), {}, hex("11223300 AABBCCFF")),
+         expected("2x1 bits 32", "", "332211 CCBBAA")},
         {"16 bits without masks: 5 bits a channel",
          bitmap(info_header(40, 3, 2, 16, 0, 0), {}, hex("1F00 1042 0000 0000  FF7F 007C E003 0000")),
          expected("3x2 bits 16", "", "FFFFFF FF0000 00FF00 / 0000FF 848484 000000")},
@@ -190,6 +196,15 @@ std::vector<Kind> kinds()
          bitmap(info_header(40, 3, 2, 16, 3, 0), hex("00F80000 E0070000 1F000000"),
                 hex("1F00 1084 0000 0000  FFFF 00F8 E007 0000")),
          expected("3x2 bits 16", "", "FFFFFF FF0000 00FF00 / 0000FF 848284 000000")},
+        {"32 bits, bitfields of 10 bits a channel, scaled to 8",
+         bitmap(info_header(40, 2, 1, 32, 3, 0),
+                hex("0000F03F 00FC0F00 FF030000"),  // 3FF00000 000FFC00 000003FF
+                hex("FF03F83F 00000000")),          // red 1023, green 512, blue 1023; black
+         expected("2x1 bits 32", "", "FF80FF 000000")},
+        {"16 bits, bitfields behind a 40-byte header, a colour table after them",
+         bitmap(info_header(40, 1, 1, 16, 3, 0), hex("00F80000 E0070000 1F000000  00000000 00000000"),
+                hex("1F00 0000")),
+         expected("1x1 bits 16", "", "0000FF")},
         {"32 bits, alpha bitfields behind a 40-byte header",
          bitmap(info_header(40, 2, 1, 32, 6, 0), hex("FF000000 00FF0000 0000FF00 000000FF"),
                 hex("11223300 AABBCC00")),
@@ -289,8 +304,40 @@ TEST(BmpReader, RefusesHostileFilesWithAReason)
          "bitmap compressed in a way other than RLE8, RLE4 or bitfields"},
         {"colour table past the end", with(good, 46, 0xFFFFFFFF, 4),
          "bitmap cut short inside its colour table"},
-        {"masks past the end", bitmap(info_header(40, 1, 1, 32, 3, 0), {}, {}),
+        {"masks past the end, the pixel data said to start behind them",
+         with(bitmap(info_header(40, 1, 1, 32, 3, 0), {}, {}), 10, 66, 4),
          "bitmap cut short inside its channel masks"},
+        {"bitfields behind a 40-byte header but no masks: the pixels follow the header, as ImageMagick's "
+         "BMP3: "
+         "writes 16 bits",
+         bitmap(info_header(40, 3, 2, 16, 3, 0), {}, hex("1F00 1042 0000 0000  FF7F 007C E003 0000")),
+         "bitmap that declares channel masks but holds none before its pixel data"},
+        {"bitfields behind a 40-byte header, room for two masks only",
+         bitmap(info_header(40, 1, 1, 16, 3, 0), hex("00F80000 E0070000"), hex("1F00 0000")),
+         "bitmap that declares channel masks but holds none before its pixel data"},
+        {"alpha bitfields behind a 40-byte header but no masks",
+         bitmap(info_header(40, 1, 1, 32, 6, 0), {}, hex("11223300 AABBCCFF 00000000")),
+         "bitmap that declares channel masks but holds none before its pixel data"},
+        {"a green mask of no bits",
+         bitmap(info_header(108, 1, 1, 16, 3, 0, {0xF800, 0, 0x001F}), {}, hex("1F00 0000")),
+         "bitmap with a channel mask of no bits"},
+        {"every mask of no bits", bitmap(info_header(56, 1, 1, 32, 3, 0, {0, 0, 0, 0}), {}, hex("11223300")),
+         "bitmap with a channel mask of no bits"},
+        {"a red mask in two runs",
+         bitmap(info_header(124, 1, 1, 16, 3, 0, {0xF00F, 0x07E0, 0x0010}), {}, hex("1F00 0000")),
+         "bitmap with a channel mask whose bits are not side by side"},
+        {"a blue mask with a gap behind a 40-byte header",
+         bitmap(info_header(40, 1, 1, 32, 3, 0), hex("0000FF00 00FF0000 05000000"), hex("11223300")),
+         "bitmap with a channel mask whose bits are not side by side"},
+        {"red and green masks sharing bit 10",
+         bitmap(info_header(108, 1, 1, 16, 3, 0, {0xFC00, 0x07E0, 0x001F}), {}, hex("1F00 0000")),
+         "bitmap whose channel masks share bits"},
+        {"red and blue masks the same",
+         bitmap(info_header(52, 1, 1, 32, 3, 0, {0xFF, 0xFF00, 0xFF}), {}, hex("11223300")),
+         "bitmap whose channel masks share bits"},
+        {"a red mask above the 16 bits of a pixel",
+         bitmap(info_header(108, 1, 1, 16, 3, 0, {0x1F0000, 0x07E0, 0x001F}), {}, hex("1F00 0000")),
+         "bitmap with a channel mask wider than its pixels"},
         {"pixel data offset past the end", with(good, 10, 0xFFFFFFF0, 4),
          "bitmap whose pixel data would start past the end of the file"},
         {"rows cut short", ByteString(good.begin(), good.end() - 1),
@@ -322,6 +369,34 @@ TEST(BmpReader, RefusesMorePixelsThanTheCallerAllowsBeforeReadingThem)
     } catch (const Failure& f) {
         EXPECT_STREQ(f.what, "bitmap too large to read");
     }
+}
+
+// ImageMagick's 16-bit files of the unedited frame 1 (tests/data/writers/).
+// Its 12-byte-header file holds 5-5-5 pixels, each channel the source's
+// scaled to 0..31; its 40-byte-header file declares bitfields and stores no
+// masks, and the same header comes with 5-6-5 pixels too, so it is refused.
+TEST(BmpReader, ReadsImageMagicksSixteenBitFilesAsTheirWriterMeansThem)
+{
+    const std::string folder = std::string(PIXFORM_TEST_DATA) + "/";
+    const ByteString source = read_file(folder + "editors/source-G.BMP");
+    const ByteString os2 = read_file(folder + "writers/im-bmp2-rgb555-G.BMP");
+    const Picture from = read_bmp(source.data(), source.size());
+    const Picture p = read_bmp(os2.data(), os2.size());
+    ASSERT_EQ(p.bits_per_pixel, 16);
+    ASSERT_EQ(p.width, from.width);
+    ASSERT_EQ(p.height, from.height);
+    auto five_bits = [](uint32_t colour, int shift) {
+        const uint32_t v = (colour >> shift & 255) * 31 / 255;  // ImageMagick rounds down
+        return (v * 255 + 15) / 31 << shift;
+    };
+    for (size_t i = 0; i < p.colours.size(); ++i) {
+        const uint32_t c = from.table[from.numbers[i]];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(p.colours[i], OPAQUE | five_bits(c, 16) | five_bits(c, 8) | five_bits(c, 0));
+    }
+    const ByteString no_masks = read_file(folder + "writers/im-bmp3-rgb565-G.BMP");
+    EXPECT_EQ(read_text(no_masks),
+              "refused: bitmap that declares channel masks but holds none before its pixel data");
 }
 
 // Every prefix and every byte flipped of every kind: a picture whose parts

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/numbered_sprite.h"
 #include "support/sample_sprite.h"
 #include "support/test_support.h"
 
@@ -208,6 +209,50 @@ TEST_F(Batch, RebuildMakesEachFolderASpriteFileOfTheOriginalName)
     EXPECT_EQ(sorted_lines(again.out), refusals);
     for (size_t i = 0; i < built.size(); ++i)
         EXPECT_TRUE(read_file(dir / (std::string(COPIES[i].folder) + "/" + COPIES[i].printed)) == built[i]);
+}
+
+// Sprites of 300 and 4,100 frames through both forms: each rebuilt file is
+// its original, frames in order, and extracting it gives every file back.
+TEST(BatchOrder, RebuildKeepsTheFrameOrderOfLargeSprites)
+{
+    if (std::getenv("PIXFORM_TEST_RUNNER") != nullptr)
+        GTEST_SKIP() << "the shell forms run the native program";
+    const std::vector<std::string> forms = readme_forms();
+    ASSERT_EQ(forms.size(), 2u);
+    struct Sprite {
+        int frames;
+        const char* path;  // below the tree's top
+        const char* folder;
+        const char* built;
+        const char* stem;
+    };
+    const Sprite sprites[] = {
+        {300, "SLP00300.SLP", "SLP00300", "SLP00300/SLP00300.SLP", "00300"},
+        {4100, "units/slp04100.slp", "units/slp04100", "units/slp04100/SLP04100.SLP", "04100"}};
+    ScratchDir dir;
+    make_dir(dir / "units");
+    for (const Sprite& s : sprites) write_file(dir / s.path, numbered_sprite(s.frames));
+
+    const RunResult extracted = run_form(dir.path(), forms[0]);
+    EXPECT_EQ(extracted.status, 0);
+    EXPECT_EQ(extracted.err, "");
+    const RunResult rebuilt = run_form(dir.path(), forms[1]);
+    EXPECT_EQ(rebuilt.status, 0);
+    EXPECT_EQ(rebuilt.err, "");
+    EXPECT_EQ(sorted_lines(rebuilt.out),
+              (std::vector<std::string>{"Finished Processing", "Finished Processing",
+                                        "Processing 300 images into file SLP00300.SLP",
+                                        "Processing 4100 images into file SLP04100.SLP"}));
+    for (const Sprite& s : sprites) {
+        SCOPED_TRACE(s.path);
+        const std::string built = std::string(s.built).substr(std::string(s.built).rfind('/') + 1);
+        EXPECT_EQ(numbered_frames_differ(dir / s.folder, s.stem, s.frames, {built}), "");
+        EXPECT_TRUE(read_file(dir / s.built) == numbered_sprite(s.frames)) << "the rebuilt file differs";
+        ScratchDir check;
+        write_file(check / built, read_file(dir / s.built));
+        EXPECT_EQ(run_pixform(check.path(), {"/X", built}).status, 0);
+        EXPECT_EQ(numbered_frames_differ(check.path(), s.stem, s.frames, {built}), "");
+    }
 }
 
 }  // namespace

@@ -307,11 +307,12 @@ Files art_folder()
             {"G005.BMP", frame_bitmap(1, 1, hex("05 00 00 00"))}};
 }
 
-const ByteString ART_FRAMES = cat({slp_header(3), record(132, 128, 1, 1, 10, 20),
-                                   record(143, 139, 1, 1, 30, 40), record(153, 149, 1, 1, 50, 60),
-                                   hex("00 00 00 00  88 00 00 00  17 05 0F"),    // at 128
-                                   hex("00 00 00 00  93 00 00 00  1B 0F"),       // at 139
-                                   hex("00 00 00 00  9D 00 00 00  1A 00 0F")});  // at 149
+// Listed shorter names first: G003, then G001.BMP and g002.bmp.
+const ByteString ART_FRAMES = cat({slp_header(3), record(132, 128, 1, 1, 50, 60),
+                                   record(143, 139, 1, 1, 10, 20), record(154, 150, 1, 1, 30, 40),
+                                   hex("00 00 00 00  88 00 00 00  1A 00 0F"),  // at 128
+                                   hex("00 00 00 00  93 00 00 00  17 05 0F"),  // at 139
+                                   hex("00 00 00 00  9E 00 00 00  1B 0F")});   // at 150
 
 TEST(Build, CollectsInputs)
 {

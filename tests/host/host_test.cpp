@@ -252,7 +252,7 @@ TEST(Host, HeldFileReadWholeAtTheLengthItHasWhenRead)
     }
 }
 
-TEST(Host, ListsMatchingFilesSortedByUpperCaseName)
+TEST(Host, ListsMatchingFilesInListingOrder)
 {
     using Names = std::vector<std::string>;
     const std::string LIST = root() + "/LIST/";
@@ -290,6 +290,48 @@ TEST(Host, ListsMatchingFilesSortedByUpperCaseName)
         ties.push_back("x" + number);
     }
     EXPECT_EQ(host::list_matching(root() + "/TIES/", "X*"), ties);
+}
+
+TEST(SortListing, ShorterNamesFirstThenUpperCaseThenBytes)
+{
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        Names names;
+        Names sorted;
+    };
+    const Case cases[] = {
+        {"empty", {}, {}},
+        {"frame files across a digit more",
+         {"G0030100.BMP", "G0030011.BMP", "G0030010.BMP", "G00300FF.BMP", "G003001.BMP" /* short */},
+         {"G003001.BMP", "G0030010.BMP", "G0030011.BMP", "G00300FF.BMP", "G0030100.BMP"}},
+        {"hexadecimal letters after digits",
+         {"G0A.BMP", "G09.BMP", "G10.BMP", "G0F.BMP"},
+         {"G09.BMP", "G0A.BMP", "G0F.BMP", "G10.BMP"}},
+        {"four digits after three",
+         {"G1000.BMP", "GFFF.BMP", "G100.BMP", "G1004.BMP"},
+         {"G100.BMP", "GFFF.BMP", "G1000.BMP", "G1004.BMP"}},
+        {"case ignored within a length", {"gb.bmp", "GA.BMP", "Gc.bmp"}, {"GA.BMP", "gb.bmp", "Gc.bmp"}},
+        {"length before letters",
+         {"A.BMP", "ZZ.BMP", "b.bmp", "AAA.BMP"},
+         {"A.BMP", "b.bmp", "ZZ.BMP", "AAA.BMP"}},
+        {"names equal but for case in byte order",
+         {"ga.bmp", "GA.BMP", "Ga.bmp", "gA.BMP"},
+         {"GA.BMP", "Ga.bmp", "gA.BMP", "ga.bmp"}},
+        {"letters compared as upper case, before _", {"A_", "AB", "Aa"}, {"Aa", "AB", "A_"}},
+        {"bytes above ASCII count as bytes",
+         {"G\xC4.BMP", "GZ.BMP", "G\xE4.BMP"},
+         {"GZ.BMP", "G\xC4.BMP", "G\xE4.BMP"}},
+        {"a letter of two bytes counts as two",
+         {"G\xD0\x96.BMP", "GAB.BMP", "GA.BMP"},
+         {"GA.BMP", "GAB.BMP", "G\xD0\x96.BMP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Names names = c.names;
+        host::sort_listing(names);
+        EXPECT_EQ(names, c.sorted);
+    }
 }
 
 TEST(WildcardMatch, StarAndQuestionMarkWithoutRegardToCase)

@@ -53,12 +53,27 @@ std::vector<uint32_t> game_table(size_t entries)
     return std::vector<uint32_t>(p.colour, p.colour + entries);  // the alpha bytes do not count
 }
 
+// The same as a bitmap's reader gives it: every entry opaque.
+std::vector<uint32_t> opaque_game_table(size_t entries)
+{
+    std::vector<uint32_t> t = game_table(entries);
+    for (uint32_t& c : t) c |= O;
+    return t;
+}
+
 // The numbers as hex, or the refusal.
 std::string outcome(const FrameNumbers& f)
 {
     if (f.refused) return "refused: " + refusal_text(f);
     return to_hex(f.numbers) + " misses " + std::to_string(f.misses.pixels) + "/" +
            std::to_string(f.misses.colours);
+}
+
+// "(r, g, b)" of a palette colour, as a refusal names it.
+std::string colour_text(uint32_t rgb)
+{
+    return "(" + std::to_string(rgb >> 16 & 255) + ", " + std::to_string(rgb >> 8 & 255) + ", " +
+           std::to_string(rgb & 255) + ")";
 }
 
 struct Case {
@@ -74,6 +89,8 @@ TEST(MapImage, KeepsThePalettesNumbersOrMapsEachColour)
          with_table(3, 1, game_table(256), "03 01 F6"), "03 01 F6 misses 0/0"},
         {"a shorter table of the palette's first entries keeps them",
          with_table(3, 1, game_table(16), "0F 01 0A"), "0F 01 0A misses 0/0"},
+        {"a 1-bit table of two blacks, the palette's first entries, keeps them: the same colour",
+         with_table(3, 1, game_table(2), "00 01 01"), "00 01 01 misses 0/0"},
         {"a table of its own is mapped by colour",
          with_table(2, 2, {O | 0xFFFFFF, O | 0x000000, O | 0xFFDBB3}, "00 01 02 01"),
          "FF 00 50 00 misses 0/0"},
@@ -100,6 +117,16 @@ TEST(MapMask, TakesThePalettesNumbersThenColoursThenStoredNumbersThenRefuses)
     const std::vector<Case> cases = {
         {"a table that is the palette keeps its numbers, whatever they are",
          with_table(3, 1, game_table(256), "01 FF 4D"), "01 FF 4D misses 0/0"},
+        {"a shorter table of the palette's first entries keeps numbers that are all mask numbers",
+         with_table(3, 1, opaque_game_table(200), "00 78 19"), "00 78 19 misses 0/0"},
+        {"a 1-bit table of two blacks, the palette's first entries: 1 is no mask number, black is 0",
+         with_table(3, 1, opaque_game_table(2), "00 01 01"), "00 00 00 misses 0/0"},
+        {"a 4-bit table of the palette's first 16 entries: every black entry is 0",
+         with_table(3, 1, opaque_game_table(16), "00 05 09"), "00 00 00 misses 0/0"},
+        {"a short table of the palette's first entries, a number of no mask colour: refused",
+         with_table(2, 1, opaque_game_table(16), "00 0A"),
+         "refused: pixel (1, 0) has colour " + colour_text(game_palette().colour[0x0A]) +
+             ", which is no mask colour"},
         {"colours of mask numbers become the numbers",
          with_colours(5, 1, {O | 0x000000, O | 0xFFFFFF, O | 0x373737, O | 0xE3F7FF, O | 0x000057}),
          "00 FF 78 10 19 misses 0/0"},

@@ -11,78 +11,13 @@
 #include <vector>
 
 #include "host/failure.h"
+#include "support/png_build.h"
 #include "support/test_support.h"
 
 namespace pixform::test {
 namespace {
 
 using pixform::read_png;
-
-ByteString be32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
-
-// The CRC-32 of PNG and zlib's Adler-32, written out plainly.
-uint32_t crc32(const ByteString& bytes)
-{
-    uint32_t crc = 0xFFFFFFFF;
-    for (uint8_t b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
-    }
-    return ~crc;
-}
-
-uint32_t adler32(const ByteString& bytes)
-{
-    uint32_t a = 1, b = 0;
-    for (uint8_t x : bytes) {
-        a = (a + x) % 65521;
-        b = (b + a) % 65521;
-    }
-    return b << 16 | a;
-}
-
-ByteString chunk(const std::string& type, const ByteString& data)
-{
-    ByteString body(type.begin(), type.end());
-    append(body, data);
-    ByteString c = be32(uint32_t(data.size()));  // +0 length
-    append(c, body);                             // +4 type, +8 data
-    append(c, be32(crc32(body)));                // CRC of type and data
-    return c;
-}
-
-// A zlib stream of one stored block: header 78 01, the block (final, not
-// compressed, length and its complement), then the Adler-32 of the data.
-ByteString zlib_stored(const ByteString& raw)
-{
-    ByteString z = hex("78 01 01");
-    const uint16_t n = uint16_t(raw.size());
-    append(z, {uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)});
-    append(z, raw);
-    append(z, be32(adler32(raw)));
-    return z;
-}
-
-ByteString ihdr(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour_type, uint8_t interlace = 0)
-{
-    ByteString d = be32(width);  // +0 width
-    append(d, be32(height));     // +4 height
-    append(d,
-           {depth, colour_type, 0, 0, interlace});  // +8 depth, colour type, compression, filter, interlace
-    return chunk("IHDR", d);
-}
-
-// A whole file: the signature, IHDR, the chunks given, the rows (hex, each
-// with its filter byte) in one IDAT, IEND.
-ByteString png(const ByteString& header, const std::vector<ByteString>& chunks, const std::string& raw_rows)
-{
-    ByteString f = hex("89 50 4E 47 0D 0A 1A 0A");
-    append(f, header);
-    for (const ByteString& c : chunks) append(f, c);
-    append(f, chunk("IDAT", zlib_stored(hex(raw_rows))));
-    append(f, chunk("IEND", {}));
-    return f;
-}
 
 // The record as text: size and depth, the table, then the numbers or the
 // colours (AARRGGBB), "/" between rows.
@@ -227,6 +162,10 @@ TEST(PngReader, RefusesDamagedFilesWithAReason)
         {"height 2^32 - 1", png(ihdr(1, 0xFFFFFFFF, 8, 2), {}, "00 000000"),
          "PNG image wider or taller than 32767 pixels, which /B cannot use"},
         {"width 0", png(ihdr(0, 1, 8, 2), {}, "00"), "damaged or unsupported PNG file"},
+        {"RGBA 32767 x 32767: more bytes than stb_image counts, refused before any is taken",
+         png(ihdr(32767, 32767, 8, 6), {}, "00 00000000"), "PNG image too large to decode"},
+        {"grey and alpha 32767 x 32767 at 16 bits", png(ihdr(32767, 32767, 16, 4), {}, "00 00000000"),
+         "PNG image too large to decode"},
         {"a chunk before IHDR",
          [] {
              ByteString f = hex("89 50 4E 47 0D 0A 1A 0A");
@@ -251,6 +190,16 @@ TEST(PngReader, RefusesDamagedFilesWithAReason)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(read_text(c.file), std::string("refused: ") + c.refusal);
     }
+}
+
+// The run of zeros that the memory test decodes at 32767 x 32767, here on
+// rows that fit in a test: every pixel black.
+TEST(PngReader, RowsOfOneLongRunOfZerosReadAsBlack)
+{
+    const ByteString file = png_of_stream(ihdr(3000, 5, 1, 0), {}, zlib_zeros(5 * (1 + 375)));
+    const Picture p = read_png(file.data(), file.size());
+    ASSERT_EQ(p.colours.size(), 15000u);
+    for (uint32_t c : p.colours) ASSERT_EQ(c, 0xFF000000u);
 }
 
 // Every prefix and every flipped byte: a record whose parts agree with its

@@ -293,6 +293,59 @@ TEST(PrintItems, TableRowsFollowTheRulesFromEveryColumn)
     }
 }
 
+TEST(PrintItems, SeriesOf32BitNumbersFollowTheRules)
+{
+    // Frame records hold 32-bit fields: series of 1 to 8 of them at and
+    // near the 32-bit edges and the 12-byte widest item, with every pair of
+    // separators, from the columns around the start of a line and a zone.
+    const std::vector<int64_t> edges = {0,
+                                        1,
+                                        -1,
+                                        9,
+                                        -10,
+                                        123,
+                                        999999999,
+                                        -999999999,
+                                        1000000000,
+                                        2147483647,
+                                        -2147483647,
+                                        -2147483648LL,
+                                        2147483648LL,
+                                        -2147483649LL,
+                                        4294967295LL,
+                                        99999999999LL,
+                                        -100000000000LL};
+    const ItemSeparator separators[] = {join, zone, end_line};
+    uint64_t state = 7;
+    for (bool on_console : {true, false}) {
+        for (int64_t start : {0, 1, 13, 14, 55, 56, 67, 68, 79, 80, 81}) {
+            for (size_t count = 1; count <= 8; ++count) {
+                for (ItemSeparator between : separators) {
+                    for (ItemSeparator last : separators) {
+                        for (int round = 0; round < 20; ++round) {
+                            std::vector<int64_t> series;
+                            for (size_t k = 0; k < count; ++k) {
+                                state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+                                series.push_back(edges[(state >> 33) % edges.size()]);
+                            }
+                            Channel channel{on_console, false, start, "z"};
+                            ModelChannel model{on_console, start, "z"};
+                            print_numbers(channel, series.data(), count, between, last);
+                            for (size_t k = 0; k < count; ++k)
+                                model_print(model, model_number_text(series[k]),
+                                            k + 1 == count ? last : between);
+                            ASSERT_EQ(channel.bytes, model.bytes)
+                                << (on_console ? "console" : "text file") << ", column " << start
+                                << ", count " << count << ", separators " << int(between) << " " << int(last);
+                            ASSERT_EQ(channel.column, model.column);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(PrintItems, MixedItemsFollowTheRules)
 {
     // Long runs of numbers, series of numbers and texts (control bytes and bytes from 0x80
