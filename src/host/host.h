@@ -190,12 +190,46 @@ size_t plain_name_start(const std::string& path);
 // file of that name exists. Any other failure to read is a failure.
 bool read_plain_file(const std::string& path, Bytes& bytes);
 
-// Puts `bytes` into the file, replacing it if it exists: they go into a new
-// temporary file in the same folder, which is renamed into place only when
-// complete. A failure, an interrupt (Ctrl+C, SIGINT, SIGTERM, SIGHUP, and
-// SIGXFSZ of a file-size limit) or a full disk leaves the file as it was and
-// removes the temporary file. On POSIX a replaced file keeps its permission
-// bits.
+// Many files replaced at once, each either as it was or whole and new: each
+// file's bytes go into a temporary file of its own in the file's folder
+// (stage_plain_file), then all of them are made durable together
+// (sync_staged_files), then each is renamed into place. Until it is renamed
+// a failure, an interrupt (Ctrl+C, SIGINT, SIGTERM, SIGHUP, and SIGXFSZ of
+// a file-size limit) or a full disk removes the temporary file and leaves
+// the file as it was. A temporary file is named ".pixfix-", the process and
+// a serial number, so that one left by a run killed outright is plainly
+// pixfix's. On POSIX a replaced file keeps its permission bits.
+
+// Writes the bytes to a new temporary file beside `path` (on POSIX on a
+// thread of its own, while the caller goes on); gives its number. The bytes
+// must stay as they are until sync_staged_files returns.
+size_t stage_plain_file(const std::string& path, const Bytes& bytes);
+
+// A staged file that could not be written, and why; it is staged no more.
+struct StagingFailure {
+    size_t n;
+    const char* what;
+};
+
+// Waits until every staged file is written, then makes their bytes durable,
+// all written before the first is waited for. Gives the files that could
+// not be written; a failure of the sync itself leaves them staged (drop
+// them).
+std::vector<StagingFailure> sync_staged_files();
+
+// An interrupt that came while a file was being staged ends the run here:
+// the temporary files are removed and the process ends by that signal.
+// Called between files of a long run.
+void end_if_interrupted();
+
+// Renames every staged file into place (several at a time where that is
+// faster); gives the numbers of those that could not be.
+std::vector<size_t> put_staged_files_in_place();
+
+// Removes every staged file that was not put in place.
+void drop_staged_files();
+
+// The same for one file: staged, synced, put in place (or dropped).
 void replace_plain_file(const std::string& path, const Bytes& bytes);
 
 }  // namespace pixform::host

@@ -13,12 +13,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "host/failure.h"
 #include "host/host.h"
@@ -576,24 +581,75 @@ std::vector<std::string> list_matching(const std::string& folder, const std::str
     return names;
 }
 
-// pixfix's plain paths, its error console and the file replaced through a
-// temporary file.
+// pixfix's plain paths, its error console and the files replaced through
+// temporary files.
 
 namespace {
 
-// The temporary file that replace_plain_file is writing, for the signal
-// handler: a fixed buffer, since a handler may not allocate.
-char temporary_name[4096];
-volatile sig_atomic_t temporary_exists = 0;
+// A file to stage, and then its temporary file until it is renamed into
+// place or removed. Element addresses in a deque stay as it grows.
+struct Staged {
+    std::string temporary;
+    std::string path;
+    const Bytes* bytes = nullptr;  // until written
+    const char* failure = nullptr;
+    bool reported = false;              // the failure, to the caller
+    volatile sig_atomic_t pending = 1;  // the temporary file may exist
+};
+
+// The list is for the signal handler as well. The main thread adds to it
+// only while the clean-up signals are held, and the threads of the host
+// hold them always, so that the handler (on the main thread) never sees it
+// half changed; the handler reads it without allocating. It is never
+// destroyed, so that a signal during the process's exit still finds it.
+std::deque<Staged>& staged = *new std::deque<Staged>;
+
+// The staging thread writes the files of the list in turn while the caller
+// goes on with its work; `next` is the first it has not taken. While it is
+// at a file (`stager_busy`), a clean-up signal only notes itself
+// (`deferred_signal`): the run ends at the caller's next look
+// (end_if_interrupted), once the thread has stopped.
+std::mutex queue_lock;
+std::condition_variable queue_moved;
+size_t next = 0;
+bool stager_stopping = false;
+std::thread& stager = *new std::thread;  // never destroyed, as the list
+std::atomic<int> stager_busy{0};
+std::atomic<int> deferred_signal{0};
+bool limit_signal_taken = false;  // SIGXFSZ was not ignored when the run began
+
+// Renames at a time, at most, and the files each takes on at least.
+constexpr size_t RENAMING_THREADS = 8;
+constexpr size_t FILES_PER_THREAD = 32;
+
+// One open file on each file system that holds staged files, for its sync;
+// the staging thread's until it has stopped.
+std::vector<std::pair<dev_t, int>> file_systems;
 
 // SIGXFSZ: the file grew past the process's file-size limit (ulimit -f).
 const int CLEAN_UP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
-void remove_temporary_on_signal(int signal_number)
+void remove_pending()
 {
-    if (temporary_exists) ::unlink(temporary_name);
+    for (Staged& s : staged)
+        if (s.pending) {
+            ::unlink(s.temporary.c_str());
+            s.pending = 0;
+        }
+}
+
+void end_by_signal(int signal_number)
+{
+    remove_pending();
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);  // ends the process as the signal would have
+}
+
+void remove_temporaries_on_signal(int signal_number)
+{
+    deferred_signal = signal_number;
+    if (stager_busy) return;  // the staging thread finishes its file; then the caller ends the run
+    end_by_signal(signal_number);
 }
 
 // Once per run; a signal that the process was started with ignored (nohup,
@@ -606,61 +662,150 @@ void install_clean_up()
     for (int s : CLEAN_UP_SIGNALS) {
         struct sigaction before = {};
         if (::sigaction(s, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+        limit_signal_taken = limit_signal_taken || s == SIGXFSZ;
         struct sigaction action = {};
-        action.sa_handler = remove_temporary_on_signal;
+        action.sa_handler = remove_temporaries_on_signal;
         sigemptyset(&action.sa_mask);
         ::sigaction(s, &action, nullptr);
     }
 }
 
-// Holds the clean-up signals back while the temporary file and what the
-// handler knows of it change together; a signal that came meanwhile is
-// handled when the hold ends.
+sigset_t clean_up_signals()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : CLEAN_UP_SIGNALS) sigaddset(&held, s);
+    return held;
+}
+
+// Holds the clean-up signals back while the list of staged files changes; a
+// signal that came meanwhile is handled when the hold ends.
 struct SignalsHeld {
     sigset_t before;
     SignalsHeld()
     {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int s : CLEAN_UP_SIGNALS) sigaddset(&held, s);
-        ::sigprocmask(SIG_BLOCK, &held, &before);
+        const sigset_t held = clean_up_signals();
+        ::pthread_sigmask(SIG_BLOCK, &held, &before);
     }
-    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &before, nullptr); }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before, nullptr); }
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
 
-// Removes the temporary file when replace_plain_file leaves without having
-// renamed it, whether by a failure or not.
-struct TemporaryRemoval {
-    ~TemporaryRemoval()
-    {
-        SignalsHeld held;
-        if (temporary_exists) ::unlink(temporary_name);
-        temporary_exists = 0;
-    }
-};
+// A thread of the host's: it never takes a clean-up signal.
+template <typename Work>
+std::thread host_thread(Work work)
+{
+    SignalsHeld held;  // the new thread starts with this mask
+    return std::thread(work);
+}
 
-int create_temporary(const std::string& folder)
+// Writes one staged file on the staging thread: creates its temporary file
+// (another serial number while the name is taken), writes the bytes, gives
+// it the old file's permission bits, notes its file system.
+void write_staged(Staged& s)
 {
     static unsigned serial = 0;
-    SignalsHeld held;
-    for (int attempt = 0;; ++attempt) {
-        const std::string name =
-            folder + ".pixfix-" + std::to_string(long(::getpid())) + "-" + std::to_string(serial++);
-        if (name.size() >= sizeof temporary_name) fail("name too long for a temporary file beside it");
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            std::memcpy(temporary_name, name.c_str(), name.size() + 1);
-            temporary_exists = 1;
-            return fd;
+    struct stat old;
+    const bool replacing = ::stat(s.path.c_str(), &old) == 0;
+    const std::string folder = s.path.substr(0, plain_name_start(s.path));
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        fd = ::open(s.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) break;
+        if (errno == EEXIST && attempt < 100) {
+            s.temporary =
+                folder + ".pixfix-" + std::to_string(long(::getpid())) + "-x" + std::to_string(serial++);
+            continue;
         }
-        if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
-        fail("cannot create a temporary file in its folder");
+        if (errno == EINTR) continue;
+        s.pending = 0;
+        s.failure = "cannot create a temporary file in its folder";
+        return;
+    }
+    const char* failure = nullptr;
+    const uint8_t* data = s.bytes->data();
+    size_t left = s.bytes->size();
+    while (left > 0 && failure == nullptr) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure = "cannot write the file (is the disk full?)";
+            // Past the file-size limit: the limit's signal, which this
+            // thread holds back, ends the run as it would have ended it.
+            if (n < 0 && errno == EFBIG && limit_signal_taken) deferred_signal = SIGXFSZ;
+        } else {
+            data += n;
+            left -= size_t(n);
+        }
+    }
+    struct stat st;
+    if (failure == nullptr && ::fstat(fd, &st) != 0) failure = "cannot write the file (is the disk full?)";
+    if (failure == nullptr && replacing && (st.st_mode & 07777) != (old.st_mode & 07777) &&
+        ::fchmod(fd, old.st_mode & 07777) != 0)
+        failure = "cannot give the new file the old one's permissions";
+    if (failure == nullptr &&
+        std::none_of(file_systems.begin(), file_systems.end(),
+                     [&st](const std::pair<dev_t, int>& f) { return f.first == st.st_dev; })) {
+        const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (kept < 0)
+            failure = "cannot write the file (is the disk full?)";
+        else
+            file_systems.emplace_back(st.st_dev, kept);
+    }
+    if (::close(fd) != 0 && errno != EINTR && failure == nullptr)
+        failure = "cannot write the file (is the disk full?)";
+    if (failure != nullptr) {
+        ::unlink(s.temporary.c_str());
+        s.pending = 0;
+        s.failure = failure;
     }
 }
 
+void staging_thread()
+{
+    for (;;) {
+        Staged* s = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(queue_lock);
+            queue_moved.wait(lock, [] { return next < staged.size() || stager_stopping; });
+            if (next == staged.size()) return;
+            s = &staged[next++];
+        }
+        stager_busy = 1;
+        if (deferred_signal) {  // the run is ending: nothing more is created
+            s->pending = 0;
+            s->failure = "interrupted";
+        } else {
+            write_staged(*s);
+        }
+        s->bytes = nullptr;
+        stager_busy = 0;
+    }
+}
+
+// Lets the staging thread write what it was given, and waits for it.
+void stop_stager()
+{
+    if (!stager.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(queue_lock);
+        stager_stopping = true;
+    }
+    queue_moved.notify_one();
+    stager.join();
+    stager_stopping = false;
+}
+
 }  // namespace
+
+void end_if_interrupted()
+{
+    const int signal_number = deferred_signal;
+    if (signal_number == 0) return;
+    stop_stager();
+    end_by_signal(signal_number);
+}
 
 std::vector<std::string> program_arguments(int argc, char** argv)
 {
@@ -701,31 +846,113 @@ bool read_plain_file(const std::string& path, Bytes& bytes)
     return true;
 }
 
-void replace_plain_file(const std::string& path, const Bytes& bytes)
+size_t stage_plain_file(const std::string& path, const Bytes& bytes)
 {
     install_clean_up();
-    struct stat st;
-    const bool replacing = ::stat(path.c_str(), &st) == 0;
-    TemporaryRemoval removal;
-    File file(create_temporary(path.substr(0, plain_name_start(path))));
-    const int fd = int(file.handle());
-    const uint8_t* data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail("cannot write the file (is the disk full?)");
-        data += n;
-        left -= size_t(n);
+    end_if_interrupted();
+    static unsigned serial = 0;
+    std::string name = path.substr(0, plain_name_start(path)) + ".pixfix-" +
+                       std::to_string(long(::getpid())) + "-" + std::to_string(serial++);
+    size_t n;
+    {
+        SignalsHeld held;
+        std::lock_guard<std::mutex> lock(queue_lock);
+        n = staged.size();
+        staged.push_back(Staged{std::move(name), path, &bytes});
     }
-    if (replacing && ::fchmod(fd, st.st_mode & 07777) != 0)
-        fail("cannot give the new file the old one's permissions");
-    if (::fsync(fd) != 0) fail("cannot write the file (is the disk full?)");
-    file.release();
-    if (::close(fd) != 0 && errno != EINTR) fail("cannot write the file (is the disk full?)");
-    SignalsHeld held;
-    if (::rename(temporary_name, path.c_str()) != 0) fail("cannot put the new file in place");
-    temporary_exists = 0;
+    if (!stager.joinable()) stager = host_thread(staging_thread);
+    queue_moved.notify_one();
+    return n;
+}
+
+std::vector<StagingFailure> sync_staged_files()
+{
+    stop_stager();
+    end_if_interrupted();
+    std::vector<StagingFailure> failures;
+    for (size_t n = 0; n < staged.size(); ++n)
+        if (staged[n].failure != nullptr && !staged[n].reported) {
+            failures.push_back({n, staged[n].failure});
+            staged[n].reported = true;
+        }
+    // One sync of each file system writes every staged file out together,
+    // where a sync of each file would wait for the disk once a file. A lone
+    // file is synced by itself: the file it kept open is that one.
+    const size_t waiting =
+        size_t(std::count_if(staged.begin(), staged.end(), [](const Staged& s) { return s.pending != 0; }));
+    bool synced = true;
+    for (const auto& f : file_systems) {
+        synced = synced && (waiting == 1 ? ::fsync(f.second) : ::syncfs(f.second)) == 0;
+        ::close(f.second);
+    }
+    file_systems.clear();
+    if (!synced) fail("cannot write the file (is the disk full?)");
+    return failures;
+}
+
+std::vector<size_t> put_staged_files_in_place()
+{
+    end_if_interrupted();
+    // A file staged twice is renamed first from its earlier temporary files,
+    // one by one, so that the last one staged is what it holds at the end.
+    std::map<std::string, size_t> last;
+    for (size_t n = 0; n < staged.size(); ++n)
+        if (staged[n].pending) last[staged[n].path] = n;
+    std::vector<size_t> pending, not_placed;
+    for (size_t n = 0; n < staged.size(); ++n) {
+        if (!staged[n].pending) continue;
+        if (last[staged[n].path] == n) {
+            pending.push_back(n);
+        } else if (::rename(staged[n].temporary.c_str(), staged[n].path.c_str()) == 0) {
+            staged[n].pending = 0;
+        } else {
+            not_placed.push_back(n);
+        }
+    }
+    // A rename that replaces a file frees the old one's blocks, and a file
+    // system that discards freed blocks waits for the disk there: several
+    // renames at a time let those waits overlap.
+    std::vector<char> failed(pending.size(), 0);
+    std::atomic<size_t> taken{0};
+    auto put_in_place = [&] {
+        for (size_t i = taken++; i < pending.size(); i = taken++) {
+            Staged& s = staged[pending[i]];
+            if (::rename(s.temporary.c_str(), s.path.c_str()) == 0)
+                s.pending = 0;  // a signal before this line unlinks a name that is gone: no harm
+            else
+                failed[i] = 1;
+        }
+    };
+    const size_t helpers = std::min<size_t>(RENAMING_THREADS - 1, pending.size() / FILES_PER_THREAD);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < helpers; ++t) threads.push_back(host_thread(put_in_place));
+    put_in_place();
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < pending.size(); ++i)
+        if (failed[i]) not_placed.push_back(pending[i]);
+    return not_placed;
+}
+
+void drop_staged_files()
+{
+    stop_stager();
+    {
+        SignalsHeld held;
+        remove_pending();
+    }
+    for (const auto& f : file_systems) ::close(f.second);
+    file_systems.clear();
+}
+
+void replace_plain_file(const std::string& path, const Bytes& bytes)
+{
+    struct Dropped {
+        ~Dropped() { drop_staged_files(); }
+    } dropped;
+    stage_plain_file(path, bytes);
+    const std::vector<StagingFailure> failures = sync_staged_files();
+    if (!failures.empty()) fail(failures.front().what);
+    if (!put_staged_files_in_place().empty()) fail("cannot put the new file in place");
 }
 
 }  // namespace pixform::host

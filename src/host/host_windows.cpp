@@ -495,52 +495,62 @@ std::vector<std::string> list_matching(const std::string& folder, const std::str
 
 namespace {
 
-// The temporary file that replace_plain_file is writing. The console's
-// Ctrl+C handler runs on a thread of its own, so both sides take the lock.
-SRWLOCK temporary_lock = SRWLOCK_INIT;
-std::wstring temporary_path;
-bool temporary_exists = false;
+// The temporary files written and not yet renamed into place or removed,
+// each open until the sync. The console's Ctrl+C handler runs on a thread of
+// its own, so both sides take the lock.
+struct Staged {
+    std::wstring temporary;
+    std::wstring path;
+    File file;  // open from its writing to its sync
+    bool pending = true;
+};
+SRWLOCK staged_lock = SRWLOCK_INIT;
+std::vector<Staged> staged;
 
-// Ctrl+C, Ctrl+Break or a closed console: the temporary file goes (it was
-// opened with delete sharing, so it goes as the process ends), then the
-// next handler and the system's own end the run.
-BOOL WINAPI remove_temporary_on_event(DWORD)
+// The caller holds the lock.
+void remove_staged(Staged& s)
 {
-    ::AcquireSRWLockExclusive(&temporary_lock);
-    if (temporary_exists) ::DeleteFileW(temporary_path.c_str());
-    temporary_exists = false;
-    ::ReleaseSRWLockExclusive(&temporary_lock);
+    if (!s.pending) return;
+    if (s.file.is_open()) {
+        HANDLE handle = as_handle(s.file.handle());
+        s.file.release();
+        ::CloseHandle(handle);
+    }
+    ::DeleteFileW(s.temporary.c_str());
+    s.pending = false;
+}
+
+// Ctrl+C, Ctrl+Break or a closed console: the temporary files go (opened
+// with delete sharing, each goes at the latest as the process ends), then
+// the next handler and the system's own end the run.
+BOOL WINAPI remove_temporaries_on_event(DWORD)
+{
+    ::AcquireSRWLockExclusive(&staged_lock);
+    for (Staged& s : staged)
+        if (s.pending) ::DeleteFileW(s.temporary.c_str());
+    ::ReleaseSRWLockExclusive(&staged_lock);
     return FALSE;
 }
 
-// Removes the temporary file when replace_plain_file leaves without having
-// renamed it, whether by a failure or not.
-struct TemporaryRemoval {
-    ~TemporaryRemoval()
-    {
-        ::AcquireSRWLockExclusive(&temporary_lock);
-        if (temporary_exists) ::DeleteFileW(temporary_path.c_str());
-        temporary_exists = false;
-        ::ReleaseSRWLockExclusive(&temporary_lock);
-    }
-};
-
-File create_temporary(const std::string& folder)
+// Creates the temporary file beside `path` and lists it under the lock. Its
+// name says whose it is: ".pixfix-", the process and a serial number.
+size_t create_temporary(const std::string& path)
 {
     static unsigned serial = 0;
+    const std::string folder = path.substr(0, plain_name_start(path));
     for (int attempt = 0;; ++attempt) {
-        const std::wstring path = wide_path(folder + ".pixfix-" + std::to_string(::GetCurrentProcessId()) +
-                                            "-" + std::to_string(serial++));
-        ::AcquireSRWLockExclusive(&temporary_lock);
-        HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+        std::wstring name = wide_path(folder + ".pixfix-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                      std::to_string(serial++));
+        ::AcquireSRWLockExclusive(&staged_lock);
+        HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         const DWORD error = ::GetLastError();
-        if (!is_invalid(handle)) {
-            temporary_path = path;
-            temporary_exists = true;
-        }
-        ::ReleaseSRWLockExclusive(&temporary_lock);
-        if (!is_invalid(handle)) return File(reinterpret_cast<intptr_t>(handle));
+        size_t n = staged.size();
+        if (!is_invalid(handle))
+            staged.push_back(
+                Staged{std::move(name), wide_path(path), File(reinterpret_cast<intptr_t>(handle)), true});
+        ::ReleaseSRWLockExclusive(&staged_lock);
+        if (!is_invalid(handle)) return n;
         if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < 100) continue;
         fail("cannot create a temporary file in its folder");
     }
@@ -579,23 +589,75 @@ bool read_plain_file(const std::string& path, Bytes& bytes)
     return true;
 }
 
+size_t stage_plain_file(const std::string& path, const Bytes& bytes)
+{
+    static const bool handler_set = ::SetConsoleCtrlHandler(remove_temporaries_on_event, TRUE) != 0;
+    (void)handler_set;
+    const size_t n = create_temporary(path);
+    ::AcquireSRWLockExclusive(&staged_lock);
+    Staged& s = staged[n];  // the list grows only on this thread
+    ::ReleaseSRWLockExclusive(&staged_lock);
+    if (!write_all_at(s.file, 0, bytes.data(), bytes.size())) {
+        ::AcquireSRWLockExclusive(&staged_lock);
+        remove_staged(staged[n]);
+        ::ReleaseSRWLockExclusive(&staged_lock);
+        fail("cannot write the file (is the disk full?)");
+    }
+    return n;
+}
+
+void end_if_interrupted() {}
+
+std::vector<StagingFailure> sync_staged_files()
+{
+    // Every file is written before the first is flushed, so that the system
+    // can write them out together.
+    bool synced = true;
+    ::AcquireSRWLockExclusive(&staged_lock);
+    for (Staged& s : staged) {
+        if (!s.pending || !s.file.is_open()) continue;
+        synced = synced && ::FlushFileBuffers(as_handle(s.file.handle())) != 0;
+        HANDLE handle = as_handle(s.file.handle());
+        s.file.release();
+        synced = synced && ::CloseHandle(handle) != 0;
+    }
+    ::ReleaseSRWLockExclusive(&staged_lock);
+    if (!synced) fail("cannot write the file (is the disk full?)");
+    return {};  // a file that could not be written failed when it was staged
+}
+
+std::vector<size_t> put_staged_files_in_place()
+{
+    std::vector<size_t> not_placed;
+    ::AcquireSRWLockExclusive(&staged_lock);
+    for (size_t n = 0; n < staged.size(); ++n) {
+        Staged& s = staged[n];
+        if (!s.pending) continue;
+        if (!s.file.is_open() && ::MoveFileExW(s.temporary.c_str(), s.path.c_str(),
+                                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+            s.pending = false;
+        else
+            not_placed.push_back(n);
+    }
+    ::ReleaseSRWLockExclusive(&staged_lock);
+    return not_placed;
+}
+
+void drop_staged_files()
+{
+    ::AcquireSRWLockExclusive(&staged_lock);
+    for (Staged& s : staged) remove_staged(s);
+    ::ReleaseSRWLockExclusive(&staged_lock);
+}
+
 void replace_plain_file(const std::string& path, const Bytes& bytes)
 {
-    static const bool handler_set = ::SetConsoleCtrlHandler(remove_temporary_on_event, TRUE) != 0;
-    (void)handler_set;
-    const std::wstring target = wide_path(path);
-    TemporaryRemoval removal;
-    File file = create_temporary(path.substr(0, plain_name_start(path)));
-    if (!write_all_at(file, 0, bytes.data(), bytes.size())) fail("cannot write the file (is the disk full?)");
-    if (!::FlushFileBuffers(as_handle(file.handle()))) fail("cannot write the file (is the disk full?)");
-    close_file(file);
-    ::AcquireSRWLockExclusive(&temporary_lock);
-    const bool moved =
-        temporary_exists && ::MoveFileExW(temporary_path.c_str(), target.c_str(),
-                                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (moved) temporary_exists = false;
-    ::ReleaseSRWLockExclusive(&temporary_lock);
-    if (!moved) fail("cannot put the new file in place");
+    struct Dropped {
+        ~Dropped() { drop_staged_files(); }
+    } dropped;
+    stage_plain_file(path, bytes);
+    (void)sync_staged_files();
+    if (!put_staged_files_in_place().empty()) fail("cannot put the new file in place");
 }
 
 }  // namespace pixform::host

@@ -15,6 +15,8 @@ namespace {
 constexpr size_t COLOURS = size_t(1) << 24;
 constexpr uint32_t LAST_STAMP = (1u << (32 - STAMP_SHIFT)) - 1;
 
+uint32_t* kept_table = nullptr;  // a table whose memory goes with the process
+
 }  // namespace
 
 void FreeMemory::operator()(uint32_t* p) const { std::free(p); }
@@ -53,6 +55,12 @@ ColourMap make_colour_map(const Palette& palette)
     for (int i = 255; i >= 0; --i)  // the first entry of a colour written last
         map.cells[palette.colour[i] & 0xFFFFFF] = uint32_t(i) | KNOWN | EXACT;
     return map;
+}
+
+void keep_until_exit(ColourMap& map)
+{
+    std::free(kept_table);  // a table kept before, if any
+    kept_table = map.cells.release();
 }
 
 void begin_picture(ColourMap& map)

@@ -44,6 +44,11 @@ constexpr int STAMP_SHIFT = 10;
 
 ColourMap make_colour_map(const Palette& palette);
 
+// At the end of a run: the table's pages go with the process, all at once,
+// instead of back to the system page by page before it ends. The memory
+// stays reachable until then.
+void keep_until_exit(ColourMap& map);
+
 // Counts of one picture's pixels whose colour is not in the palette.
 struct MissCount {
     int64_t pixels = 0;

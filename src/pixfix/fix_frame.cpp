@@ -52,14 +52,18 @@ FixedFrame fix_frame(const uint8_t* data, size_t size, FrameKind kind, ColourMap
 {
     Picture picture = read_picture(data, size);
     const int32_t width = picture.width, height = picture.height;
-    const FrameNumbers frame = kind == FrameKind::MASK ? map_mask(std::move(picture), map.palette)
-                                                       : map_image(std::move(picture), map);
+    FrameNumbers frame = kind == FrameKind::MASK ? map_mask(std::move(picture), map.palette)
+                                                 : map_image(std::move(picture), map);
     FixedFrame fixed;
     if (frame.refused) {
         fixed.refusal = refusal_text(frame);
         return fixed;
     }
+    fixed.width = width;
+    fixed.height = height;
     fixed.misses = frame.misses;
+    fixed.partial = frame.partial;
+    fixed.transparent = std::move(frame.transparent);
     fixed.bitmap = lay_out_bitmap(width, height, frame.numbers, map.palette);
     return fixed;
 }

@@ -23,8 +23,12 @@ Picture read_picture(const uint8_t* data, size_t size);
 Bytes lay_out_bitmap(int32_t width, int32_t height, const Bytes& numbers, const Palette& palette);
 
 struct FixedFrame {
-    Bytes bitmap;         // the file to write, empty when refused
+    Bytes bitmap;       // the file to write, empty when refused
+    int32_t width = 0;  // the frame's size
+    int32_t height = 0;
     MissCount misses;     // an image's pixels mapped to the nearest entry
+    int64_t partial = 0;  // an image's pixels of alpha 1 to 254, taken as opaque
+    Bytes transparent;    // an image's pixels of alpha 0, from the top-left; empty when none
     std::string refusal;  // why a mask is refused, empty otherwise
 };
 

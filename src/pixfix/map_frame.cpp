@@ -36,6 +36,28 @@ uint32_t pixel_colour(const Picture& picture, size_t i)
 
 size_t pixel_count(const Picture& picture) { return size_t(int64_t(picture.width) * picture.height); }
 
+// An image's pixel that is not opaque: alpha 0 gives entry 0 and is marked,
+// any other alpha is counted; the entry for such a pixel is the caller's.
+uint8_t mark_see_through(FrameNumbers& frame, size_t i, size_t count, uint32_t colour)
+{
+    if (!is_fully_transparent(colour)) {
+        ++frame.partial;
+        return frame.numbers[i];
+    }
+    if (frame.transparent.empty()) frame.transparent.assign(count, 0);
+    frame.transparent[i] = 1;
+    return 0;
+}
+
+// The same for a pixel mapped by colour: a partly transparent one is mapped
+// as if it were opaque.
+uint8_t map_see_through(FrameNumbers& frame, size_t i, size_t count, uint32_t colour, ColourMap& map)
+{
+    if (is_fully_transparent(colour)) return mark_see_through(frame, i, count, colour);
+    ++frame.partial;
+    return map_colour(map, colour, frame.misses);
+}
+
 }  // namespace
 
 bool is_mask_number(int number)
@@ -54,22 +76,30 @@ bool table_is_palette(const std::vector<uint32_t>& table, const Palette& palette
 FrameNumbers map_image(Picture picture, ColourMap& map)
 {
     FrameNumbers frame;
+    const size_t count = pixel_count(picture);
     if (table_is_palette(picture.table, map.palette)) {
         frame.numbers = std::move(picture.numbers);
+        // A palette PNG's transparency (tRNS) still counts.
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t colour = picture.table[frame.numbers[i]];
+            if (colour < OPAQUE) frame.numbers[i] = mark_see_through(frame, i, count, colour);
+        }
         return frame;
     }
-    const size_t count = pixel_count(picture);
     frame.numbers.resize(count);
     begin_picture(map);
+    // Opaque pixels take the first branch; the others are rare.
     if (picture.table.empty()) {
         for (size_t i = 0; i < count; ++i) {
             const uint32_t colour = picture.colours[i];
-            frame.numbers[i] = is_fully_transparent(colour) ? 0 : map_colour(map, colour, frame.misses);
+            frame.numbers[i] = colour >= OPAQUE ? map_colour(map, colour, frame.misses)
+                                                : map_see_through(frame, i, count, colour, map);
         }
     } else {
         for (size_t i = 0; i < count; ++i) {
             const uint32_t colour = picture.table[picture.numbers[i]];
-            frame.numbers[i] = is_fully_transparent(colour) ? 0 : map_colour(map, colour, frame.misses);
+            frame.numbers[i] = colour >= OPAQUE ? map_colour(map, colour, frame.misses)
+                                                : map_see_through(frame, i, count, colour, map);
         }
     }
     return frame;
@@ -116,16 +146,31 @@ FrameNumbers map_mask(Picture picture, const Palette& palette)
     frame.refused = true;
     frame.bad_x = int64_t(bad % size_t(picture.width));
     frame.bad_y = int64_t(bad / size_t(picture.width));
-    frame.bad_colour = colour_rgb(pixel_colour(picture, bad));
+    frame.bad_colour = pixel_colour(picture, bad);
+    for (size_t i = bad; i < count; ++i) {
+        const int n = picture.table.empty() ? mask_number_of(palette, picture.colours[i])
+                                            : entry_number[picture.numbers[i]];
+        frame.bad_count += n < 0;
+    }
+    if (picture.table.empty()) {
+        for (uint32_t colour : picture.colours)
+            frame.bad_alpha_shown = frame.bad_alpha_shown || colour < OPAQUE;
+    } else {
+        for (uint32_t colour : picture.table)
+            frame.bad_alpha_shown = frame.bad_alpha_shown || colour < OPAQUE;
+    }
     return frame;
 }
 
 std::string refusal_text(const FrameNumbers& frame)
 {
     const uint32_t c = frame.bad_colour;
-    return "pixel (" + std::to_string(frame.bad_x) + ", " + std::to_string(frame.bad_y) + ") has colour (" +
-           std::to_string(c >> 16 & 255) + ", " + std::to_string(c >> 8 & 255) + ", " +
-           std::to_string(c & 255) + "), which is no mask colour";
+    std::string text = "pixel (" + std::to_string(frame.bad_x) + ", " + std::to_string(frame.bad_y) +
+                       ") has colour (" + std::to_string(c >> 16 & 255) + ", " +
+                       std::to_string(c >> 8 & 255) + ", " + std::to_string(c & 255) + ")";
+    if (frame.bad_alpha_shown) text += " and alpha " + std::to_string(c >> 24);
+    return text + ", which is no mask colour (" + std::to_string(frame.bad_count) +
+           (frame.bad_count == 1 ? " such pixel)" : " such pixels)");
 }
 
 }  // namespace pixform::pixfix

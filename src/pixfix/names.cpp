@@ -19,4 +19,12 @@ std::string output_name(const std::string& path, size_t name_start)
     return path.substr(0, dot) + ".BMP";
 }
 
+std::string mask_name(const std::string& path, size_t name_start)
+{
+    if (name_start >= path.size() || (path[name_start] != 'G' && path[name_start] != 'g')) return "";
+    std::string name = output_name(path, name_start);  // ends in ".BMP" or ".bmp" in some case
+    name[name_start] = 'S';
+    return name.substr(0, name.size() - 4) + ".BMP";
+}
+
 }  // namespace pixform::pixfix

@@ -16,4 +16,9 @@ bool names_a_mask(const std::string& path, size_t name_start);
 // other extension is replaced, and a name without one gets ".BMP".
 std::string output_name(const std::string& path, size_t name_start);
 
+// The mask of an image whose last part begins with G or g, as /B names
+// frames: S, then the rest of that part without its extension, then .BMP,
+// in the same folder. Empty for any other name: it names no frame.
+std::string mask_name(const std::string& path, size_t name_start);
+
 }  // namespace pixform::pixfix

@@ -20,6 +20,8 @@ Options parse_options(const std::vector<std::string>& arguments)
             image = true;
         } else if (a == "--dry-run") {
             o.dry_run = true;
+        } else if (a == "--grow-mask") {
+            o.grow_mask = true;
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (a == "--help") {

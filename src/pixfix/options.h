@@ -16,6 +16,7 @@ struct Options {
     KindChoice kind = KindChoice::BY_NAME;
     std::string palette_file;  // empty: the game's palette
     bool dry_run = false;
+    bool grow_mask = false;  // pixels painted where the mask hides them made opaque there
     bool quiet = false;
     bool help = false;
     bool version = false;

@@ -1,6 +1,7 @@
-// pixfix's main sequence: the command line, the palette, then each file in
-// turn through read, map and write, one report line for each, and the exit
-// status. The one place that catches a failure: it ends that file only.
+// pixfix's main sequence: the command line, the palette, then every file
+// read and mapped, every frame's mask worked out, every target written, the
+// report lines and the exit status. The one place that catches a failure:
+// it ends that file only.
 #pragma once
 
 #include <string>

@@ -1,17 +1,22 @@
 // pixfix stopped while it writes: a failing write (a file-size limit, as a
 // full disk), the limit's signal mid-write, SIGTERM or SIGINT at many points
-// of a large job. Each time the target is as it was or complete, and no
-// temporary file is left.
+// of a large job and of a run over many files. Each time every target is as
+// it was or complete, and no temporary file is left; after SIGKILL only
+// temporary files named as pixfix's own may be.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "e2e/pixfix_run.h"
+#include "support/picture_files.h"
 #include "support/test_support.h"
 
 namespace pixform::test {
@@ -51,6 +56,21 @@ int wait_for(pid_t pid)
     int status = 0;
     waitpid(pid, &status, 0);
     return status;
+}
+
+// Sends the signal to the run after the delay: true when the signal ended
+// it; otherwise the run must have ended well.
+bool ended_by(pid_t pid, long delay_us, int signal_number)
+{
+    usleep(useconds_t(delay_us));
+    kill(pid, signal_number);
+    const int status = wait_for(pid);
+    if (!WIFSIGNALED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        return false;
+    }
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    return true;
 }
 
 class PixfixInterrupt : public ::testing::Test {
@@ -140,20 +160,128 @@ TEST_F(PixfixInterrupt, TermOrIntAtAnyPointLeavesTheOldFileOrTheWholeNewOne)
         write_file(dir / "G1.BMP", input);
         const int signal_number = delay_us % 2000 == 0 ? SIGTERM : SIGINT;
         const pid_t pid = start_pixfix(dir.path(), {"G1.BMP"}, 0, false, errors / "err");
-        usleep(useconds_t(delay_us));
-        kill(pid, signal_number);
-        const int status = wait_for(pid);
-        if (WIFSIGNALED(status)) {
-            EXPECT_EQ(WTERMSIG(status), signal_number);
-            ++interrupted;
-        } else {
-            EXPECT_EQ(WEXITSTATUS(status), 0);
-        }
+        interrupted += ended_by(pid, delay_us, signal_number);
         const ByteString now = read_file(dir / "G1.BMP");
         EXPECT_TRUE(now == input || now == complete) << "a file of " << now.size() << " bytes";
         EXPECT_EQ(dir.listing(), std::vector<std::string>{"G1.BMP"});
     }
     EXPECT_GT(interrupted, 0);
+}
+
+// A run over many files: 240 bitmaps put right in place and 60 PNG frames
+// with transparency, each of which writes its bitmap and a new mask. The
+// names and the bytes before, and the bytes a whole run leaves.
+struct ManyFiles {
+    std::vector<std::string> names;
+    std::map<std::string, ByteString> before;    // every file of the folder before the run
+    std::map<std::string, ByteString> complete;  // every file after a whole run
+};
+
+const ManyFiles& many_files()
+{
+    static const ManyFiles files = [] {
+        ManyFiles f;
+        const ByteString bitmap = large_bitmap(160, 120);
+        PixelRows rows(40, std::vector<uint32_t>(50, 0xFFFFDBB3));
+        for (size_t x = 0; x < 50; x += 3) rows[5][x] = 0;  // transparent pixels: a mask is made
+        const ByteString png = png_rgba(rows);
+        for (int i = 0; i < 300; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, i < 240 ? "G%04d.BMP" : "G%04d.PNG", i);
+            f.names.push_back(name);
+            f.before[name] = i < 240 ? bitmap : png;
+        }
+        ScratchDir whole;
+        for (const auto& [name, bytes] : f.before) write_file(whole / name, bytes);
+        std::vector<std::string> args{"--quiet"};
+        args.insert(args.end(), f.names.begin(), f.names.end());
+        RunResult r = run_pixfix(whole.path(), args);
+        if (r.status != 0) return f;
+        for (const std::string& name : whole.listing()) f.complete[name] = read_file(whole / name);
+        return f;
+    }();
+    return files;
+}
+
+// Starts pixfix over the many files in a folder that holds them as before.
+pid_t start_over_many(const ScratchDir& dir, const std::string& error_file)
+{
+    for (const std::string& name : files_in(dir.path())) std::remove((dir / name).c_str());
+    for (const auto& [name, bytes] : many_files().before) write_file(dir / name, bytes);
+    std::vector<std::string> args{"--quiet"};
+    args.insert(args.end(), many_files().names.begin(), many_files().names.end());
+    return start_pixfix(dir.path(), args, 0, false, error_file);
+}
+
+// Every target as it was (or missing, when it was) or whole and new; the
+// names that are neither a target nor an input, returned.
+std::vector<std::string> expect_each_old_or_new(const ScratchDir& dir)
+{
+    const ManyFiles& f = many_files();
+    std::vector<std::string> others;
+    for (const std::string& name : files_in(dir.path())) {
+        const ByteString now = read_file(dir / name);
+        const auto old = f.before.find(name);
+        const auto whole = f.complete.find(name);
+        if (old == f.before.end() && whole == f.complete.end()) {
+            others.push_back(name);
+            continue;
+        }
+        const bool as_before = old != f.before.end() && now == old->second;
+        const bool as_new = whole != f.complete.end() && now == whole->second;
+        EXPECT_TRUE(as_before || as_new) << name << ": a file of " << now.size() << " bytes";
+    }
+    for (const auto& [name, bytes] : f.before) EXPECT_TRUE(exists(dir / name)) << name;
+    return others;
+}
+
+// How long a whole run takes here, to spread the signals over it.
+std::chrono::microseconds whole_run_time(const ScratchDir& dir, const std::string& error_file)
+{
+    const auto start = std::chrono::steady_clock::now();
+    wait_for(start_over_many(dir, error_file));
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+}
+
+TEST_F(PixfixInterrupt, TermOrIntAtRandomPointsOfARunOverManyFilesLeavesNoTemporaryFile)
+{
+    ASSERT_EQ(many_files().complete.size(), 420u);  // 300 inputs, and 60 bitmaps and 60 masks beside
+    ScratchDir dir;
+    const auto whole = whole_run_time(dir, errors / "err");
+    std::mt19937 random(18);
+    std::uniform_int_distribution<long> point(0, long(whole.count()) * 6 / 5);
+    int interrupted = 0;
+    for (int round = 0; round < 16; ++round) {
+        const long delay_us = point(random);
+        const int signal_number = round % 2 == 0 ? SIGINT : SIGTERM;
+        SCOPED_TRACE(std::to_string(delay_us) + " us, signal " + std::to_string(signal_number));
+        const pid_t pid = start_over_many(dir, errors / "err");
+        interrupted += ended_by(pid, delay_us, signal_number);
+        EXPECT_EQ(expect_each_old_or_new(dir), std::vector<std::string>{});  // no temporary file
+    }
+    EXPECT_GT(interrupted, 0);
+}
+
+TEST_F(PixfixInterrupt, AfterAKillEveryTargetIsOldOrNewAndWhatIsLeftIsNamedAsPixfixs)
+{
+    ScratchDir dir;
+    const auto whole = whole_run_time(dir, errors / "err");
+    std::mt19937 random(19);
+    std::uniform_int_distribution<long> point(0, long(whole.count()));
+    int killed = 0;
+    for (int round = 0; round < 10; ++round) {
+        const long delay_us = point(random);
+        SCOPED_TRACE(std::to_string(delay_us) + " us");
+        const pid_t pid = start_over_many(dir, errors / "err");
+        usleep(useconds_t(delay_us));
+        kill(pid, SIGKILL);
+        const int status = wait_for(pid);
+        killed += WIFSIGNALED(status);
+        const std::string own = ".pixfix-" + std::to_string(long(pid)) + "-";
+        for (const std::string& name : expect_each_old_or_new(dir))
+            EXPECT_EQ(name.compare(0, own.size(), own), 0) << name;
+    }
+    EXPECT_GT(killed, 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/pixfix_run.h"
+#include "support/picture_files.h"
 #include "support/test_support.h"
 
 namespace pixform::test {
@@ -48,6 +49,16 @@ const std::vector<EditorFile> EDITOR_FILES = {
     {"im-palette-S.BMP", true},      {"krita-S.PNG", true},
 };
 
+// The mask that transparency alone makes of Pillow's frame: its alpha is 0
+// where the unedited mask is 0, so 0 there and 255 at every other pixel.
+ByteString mask_made_for_pillow()
+{
+    ByteString mask = editor_file("source-S.BMP");
+    for (size_t i = 1078; i < mask.size(); ++i)
+        if ((i - 1078) % 12 < 9 && mask[i] != 0) mask[i] = 0xFF;  // rows of 9 stored in 12 bytes
+    return mask;
+}
+
 TEST(PixfixEditors, EveryEditorsFileComesBackAsTheExpectedBitmap)
 {
     for (const EditorFile& e : EDITOR_FILES) {
@@ -58,21 +69,34 @@ TEST(PixfixEditors, EveryEditorsFileComesBackAsTheExpectedBitmap)
         write_file(dir / (stem + ext), editor_file(e.fixture));
         const RunResult r = run_pixfix(dir.path(), {stem + ext});
         const bool renamed = ext != ".BMP";
-        EXPECT_EQ(r.out, stem + ext + ": written" + (renamed ? " as " + stem + ".BMP" : "") + "\n");
+        // An image alone: Pillow's has transparency, which makes its mask;
+        // the others have none, and get no mask.
+        const bool has_alpha = std::string(e.fixture) == "pillow-G.PNG";
+        const std::string mask_line = e.mask      ? ""
+                                      : has_alpha ? "S0050001.BMP: made from G0050001.PNG\n"
+                                                  : stem + ext + ": no mask made (no transparent pixel)\n";
+        EXPECT_EQ(r.out,
+                  stem + ext + ": written" + (renamed ? " as " + stem + ".BMP" : "") + "\n" + mask_line);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(to_hex(read_file(dir / (stem + ".BMP"))),
                   to_hex(e.mask ? expected_mask() : expected_image()));
-        const std::vector<std::string> listing = renamed ? std::vector<std::string>{stem + ".BMP", stem + ext}
-                                                         : std::vector<std::string>{stem + ".BMP"};
-        EXPECT_EQ(dir.listing(), listing);  // the input is kept when its name differs
+        std::vector<std::string> listing{stem + ".BMP"};
+        if (renamed) listing.push_back(stem + ext);  // the input is kept when its name differs
+        if (has_alpha) {
+            listing.push_back("S0050001.BMP");
+            EXPECT_EQ(to_hex(read_file(dir / "S0050001.BMP")), to_hex(mask_made_for_pillow()));
+        }
+        EXPECT_EQ(dir.listing(), listing);
         if (renamed) {
             EXPECT_EQ(read_file(dir / (stem + ext)), editor_file(e.fixture));
         }
 
-        // A second run finds the bitmap as it must be and writes nothing.
+        // A second run finds the bitmap as it must be and writes nothing;
+        // the mask made before is left as it is.
         const RunResult again = run_pixfix(dir.path(), {stem + ext});
-        EXPECT_EQ(again.out, stem + ext + ": already fine" + (renamed ? " in " + stem + ".BMP" : "") + "\n");
+        EXPECT_EQ(again.out, stem + ext + ": already fine" + (renamed ? " in " + stem + ".BMP" : "") + "\n" +
+                                 (has_alpha ? "" : mask_line));
         EXPECT_EQ(again.status, 0);
         EXPECT_EQ(dir.listing(), listing);
     }
@@ -82,8 +106,9 @@ const std::string BUILT = "Processing 1 images into file SLP00501.SLP\r\nFinishe
 
 // /B of the fixed frame, /X of the result: the mask as painted, the image
 // as painted except that shadow pixels come back as 120 (a shadow run
-// stores no colour), and the centre as it was.
-void expect_frame_back_through_build(const ScratchDir& dir)
+// stores no colour), and the centre as it was. `mask` is the mask expected
+// (the edited one unless the image's transparency cleared the edit).
+void expect_frame_back_through_build(const ScratchDir& dir, const ByteString& mask = expected_mask())
 {
     write_file(dir / "C0050001.TXT", editor_file("source-C.TXT"));
     const RunResult b = run_pixform(dir.path(), {"/B", "SLP00501", "G0050001"});
@@ -93,11 +118,10 @@ void expect_frame_back_through_build(const ScratchDir& dir)
     EXPECT_EQ(run_pixform(back.path(), {"/X", "SLP00501"}).out,
               "Processing 1 images from SLP00501.SLP\r\nFinished Processing\r\n");
     ByteString image = expected_image();
-    for (int y = 0; y <= 2; ++y)      // the shadow rectangle of the mask edit,
-        for (int x = 6; x <= 8; ++x)  // top-down, in a bottom-up file of stride 12
-            image[size_t(1078 + (11 - y) * 12 + x)] = 120;
+    for (size_t i = 1078; i < image.size(); ++i)
+        if (mask[i] == 120) image[i] = 120;
     EXPECT_EQ(to_hex(read_file(back / "G0050101.BMP")), to_hex(image));
-    EXPECT_EQ(to_hex(read_file(back / "S0050101.BMP")), to_hex(expected_mask()));
+    EXPECT_EQ(to_hex(read_file(back / "S0050101.BMP")), to_hex(mask));
     EXPECT_EQ(as_string(read_file(back / "C0050101.TXT")), " 4 , 11 \r\n");
 }
 
@@ -120,7 +144,10 @@ TEST(PixfixEditors, EachFixedImageAndMaskBuildAndExtractAsTheEditedFrame)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "");
         ASSERT_EQ(r.status, 0);
-        expect_frame_back_through_build(dir);
+        // Pillow's frame is transparent where the unedited mask is 0, the
+        // edit of the mask included: the image's transparency wins there.
+        const bool has_alpha = std::string(e.fixture) == "pillow-G.PNG";
+        expect_frame_back_through_build(dir, has_alpha ? editor_file("source-S.BMP") : expected_mask());
     }
 }
 
@@ -135,7 +162,9 @@ TEST(PixfixEditors, AnImageReadAsAMaskIsRefusedAtItsFirstPixelOfNoMaskColour)
         write_file(dir / name, editor_file(fixture));
         const RunResult r = run_pixfix(dir.path(), {"--mask", name});
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, name + ": pixel (4, 1) has colour (255, 47, 47), which is no mask colour\n");
+        EXPECT_EQ(
+            r.err,
+            name + ": pixel (4, 1) has colour (255, 47, 47), which is no mask colour (54 such pixels)\n");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(dir.listing(), std::vector<std::string>{name});
         EXPECT_EQ(read_file(dir / name), editor_file(fixture));
@@ -148,32 +177,11 @@ TEST(PixfixEditors, AnImageReadAsAMaskIsRefusedAtItsFirstPixelOfNoMaskColour)
     EXPECT_EQ(read_file(dir / "G0050001.BMP"), expected_image());
 }
 
-// A 24-bit bitmap of 3 x 2 pixels, rows given top row first as RRGGBB.
-ByteString bitmap_24(const std::vector<std::vector<uint32_t>>& rows)
-{
-    const size_t width = rows[0].size(), stride = (width * 3 + 3) / 4 * 4;
-    ByteString b = hex("42 4D");
-    auto le32 = [&b](uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-    };
-    le32(uint32_t(54 + stride * rows.size()));  // +2 file size
-    le32(0);                                    // +6 reserved
-    le32(54);                                   // +10 pixel data
-    le32(40);                                   // +14 information header size
-    le32(uint32_t(width));                      // +18 width
-    le32(uint32_t(rows.size()));                // +22 height
-    le32(1 | 24 << 16);                         // +26 planes, +28 bits per pixel
-    for (int i = 0; i < 6; ++i) le32(0);        // +30 compression .. +50 important colours
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        size_t n = 0;
-        for (uint32_t c : *row) {
-            b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
-            n += 3;
-        }
-        for (; n < stride; ++n) b.push_back(0);
-    }
-    return b;
-}
+// A 24-bit bitmap, rows given top row first as RRGGBB.
+ByteString bitmap_24(const PixelRows& rows) { return true_colour_bitmap(24, rows); }
+
+// The line of an image G1.BMP that has no mask beside it and no transparency.
+const std::string NO_MASK = "G1.BMP: no mask made (no transparent pixel)\n";
 
 TEST(PixfixReport, CountsThePixelsAndColoursThatTookTheNearestEntry)
 {
@@ -188,11 +196,13 @@ TEST(PixfixReport, CountsThePixelsAndColoursThatTookTheNearestEntry)
     const std::vector<Case> cases = {
         {"three pixels of two colours",
          bitmap_24({{0xFFFFFE, 0x000000, 0xFEFEFF}, {0xFFFFFE, 0xFFDBB3, 0x373737}}),
-         "G1.BMP: written; 3 pixels of 2 colours not in the palette, nearest used\n",
+         "G1.BMP: written; 3 pixels of 2 colours not in the palette, nearest used\n" + NO_MASK,
          frame_bitmap(3, {"FF 00 70", "FF 50 78"})},
         {"one pixel of one colour", bitmap_24({{0xFFFFFE}}),
-         "G1.BMP: written; 1 pixel of 1 colour not in the palette, nearest used\n", frame_bitmap(1, {"FF"})},
-        {"none", bitmap_24({{0x000000, 0xFFFFFF}}), "G1.BMP: written\n", frame_bitmap(2, {"00 FF"})},
+         "G1.BMP: written; 1 pixel of 1 colour not in the palette, nearest used\n" + NO_MASK,
+         frame_bitmap(1, {"FF"})},
+        {"none", bitmap_24({{0x000000, 0xFFFFFF}}), "G1.BMP: written\n" + NO_MASK,
+         frame_bitmap(2, {"00 FF"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,13 +232,14 @@ TEST(PixfixReport, EveryFileIsDoneAndEachRefusalIsOneLineOnStandardError)
     EXPECT_EQ(r.out,
               "G0050001.PNG: written as G0050001.BMP\n"
               "S0050002.BMP: written\n");
-    EXPECT_EQ(r.err,
-              "S0050001.BMP: pixel (4, 1) has colour (255, 47, 47), which is no mask colour\n"
-              "MISSING.BMP: no such file\n"
-              "G0050003.BMP: bitmap cut short inside its pixel rows\n"
-              "NOTES.TXT: neither a BMP nor a PNG file\n"
-              "FOLDER.BMP: not a file\n"
-              "FOLDER.PNG: FOLDER.BMP: not a file\n");
+    EXPECT_EQ(
+        r.err,
+        "S0050001.BMP: pixel (4, 1) has colour (255, 47, 47), which is no mask colour (54 such pixels)\n"
+        "MISSING.BMP: no such file\n"
+        "G0050003.BMP: bitmap cut short inside its pixel rows\n"
+        "NOTES.TXT: neither a BMP nor a PNG file\n"
+        "FOLDER.BMP: not a file\n"
+        "FOLDER.PNG: FOLDER.BMP: not a file\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file(dir / "G0050001.BMP"), expected_image());
     EXPECT_EQ(read_file(dir / "S0050002.BMP"), expected_mask());
@@ -301,8 +312,12 @@ TEST(PixfixReport, DryRunMapsEverythingAndWritesNothing)
               "G0050001.PNG: would be written as G0050001.BMP\n"
               "S0050001.BMP: would be written\n"
               "G0050002.BMP: already fine\n"
-              "G0050003.BMP: would be written; 1 pixel of 1 colour not in the palette, nearest used\n");
-    EXPECT_EQ(r.err, "S0050004.PNG: pixel (4, 1) has colour (255, 47, 47), which is no mask colour\n");
+              "G0050002.BMP: no mask would be made (no transparent pixel)\n"
+              "G0050003.BMP: would be written; 1 pixel of 1 colour not in the palette, nearest used\n"
+              "G0050003.BMP: no mask would be made (no transparent pixel)\n");
+    EXPECT_EQ(
+        r.err,
+        "S0050004.PNG: pixel (4, 1) has colour (255, 47, 47), which is no mask colour (54 such pixels)\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(dir.listing(), before);
     EXPECT_EQ(read_file(dir / "S0050001.BMP"), editor_file("im-palette-S.BMP"));
@@ -327,7 +342,8 @@ TEST(PixfixReport, QuietPrintsOnlyRefusals)
 TEST(PixfixCommandLine, HelpVersionAndWrongLines)
 {
     const std::string help =
-        "Usage: pixfix [--mask | --image] [--palette REF.BMP] [--dry-run] [--quiet] FILE...\n"
+        "Usage: pixfix [--mask | --image] [--palette REF.BMP] [--grow-mask] [--dry-run]\n"
+        "              [--quiet] FILE...\n"
         "       pixfix --help | --version\n"
         "\n"
         "Puts frame bitmaps that an image editor saved (BMP of any kind, or PNG)\n"
@@ -339,6 +355,8 @@ TEST(PixfixCommandLine, HelpVersionAndWrongLines)
         "  --image            map every FILE as an image onto the palette\n"
         "                     (without either, a name that begins with S is a mask)\n"
         "  --palette REF.BMP  use the palette of the 8-bit bitmap REF.BMP\n"
+        "  --grow-mask        make pixels painted where the mask is transparent\n"
+        "                     opaque in the mask\n"
         "  --dry-run          read and map, but write nothing\n"
         "  --quiet            print nothing for files that are fine\n"
         "  --help             print this help\n"
@@ -413,12 +431,17 @@ TEST(PixfixCommandLine, ImageOrMaskByOptionOrByTheFirstLetterOfTheName)
         const RunResult r = run_pixfix(dir.path(), c.args);
         EXPECT_EQ(r.status, c.status);
         if (c.status == 0) {
-            EXPECT_EQ(r.out, c.name + ": written\n");
+            // An image named G has no mask beside it, and gets none.
+            const bool image_of_g = c.name.find("G1") != std::string::npos && c.args.size() == 1;
+            EXPECT_EQ(r.out, c.name + ": written\n" +
+                                 (image_of_g ? c.name + ": no mask made (no transparent pixel)\n" : ""));
             EXPECT_EQ(to_hex(read_file(dir / c.name)),
                       to_hex(frame_bitmap(int32_t(c.input == red ? 2 : 4),
                                           {c.input == red ? "DF FF" : "00 FF 78 10"})));
         } else {
-            EXPECT_EQ(r.err, c.name + ": pixel (0, 0) has colour (255, 0, 0), which is no mask colour\n");
+            EXPECT_EQ(
+                r.err,
+                c.name + ": pixel (0, 0) has colour (255, 0, 0), which is no mask colour (1 such pixel)\n");
             EXPECT_EQ(read_file(dir / c.name), c.input);
         }
     }
@@ -451,7 +474,7 @@ TEST(PixfixCommandLine, APaletteOfItsOwnForMods)
     write_file(dir / "MOD.BMP", mod);
     write_file(dir / "G0050001.BMP", expected);
     const RunResult r = run_pixfix(dir.path(), {"--palette", "MOD.BMP", "G0050001.BMP"});
-    EXPECT_EQ(r.out, "G0050001.BMP: already fine\n");
+    EXPECT_EQ(r.out, "G0050001.BMP: already fine\nG0050001.BMP: no mask made (no transparent pixel)\n");
 }
 
 TEST(PixfixFiles, NamesAsGivenAndWhatIsKeptOrReplaced)
@@ -464,13 +487,15 @@ TEST(PixfixFiles, NamesAsGivenAndWhatIsKeptOrReplaced)
     RunResult r = run_pixfix(dir.path(), {"frames/G0050001.png", "frames/g0050002"});
     EXPECT_EQ(r.out,
               "frames/G0050001.png: written as frames/G0050001.BMP\n"
-              "frames/g0050002: written as frames/g0050002.BMP\n");
+              "frames/S0050001.BMP: made from frames/G0050001.png\n"  // Pillow's frame has transparency
+              "frames/g0050002: written as frames/g0050002.BMP\n"
+              "frames/g0050002: no mask made (no transparent pixel)\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(dir / "frames/G0050001.BMP"), expected_image());
     EXPECT_EQ(read_file(dir / "frames/g0050002.BMP"), expected_image());
     EXPECT_EQ(dir.listing(),
               (std::vector<std::string>{"frames/", "frames/G0050001.BMP", "frames/G0050001.png",
-                                        "frames/g0050002", "frames/g0050002.BMP"}));
+                                        "frames/S0050001.BMP", "frames/g0050002", "frames/g0050002.BMP"}));
     // The PNG's bitmap is there already: nothing is written.
     r = run_pixfix(dir.path(), {"frames/G0050001.png"});
     EXPECT_EQ(r.out, "frames/G0050001.png: already fine in frames/G0050001.BMP\n");
@@ -481,7 +506,9 @@ TEST(PixfixFiles, ABlankOrAnAccentInANameIsPartOfIt)
     ScratchDir dir;
     write_file(dir / "G frame \xC3\xA9.png", editor_file("krita-G.PNG"));
     const RunResult r = run_pixfix(dir.path(), {"G frame \xC3\xA9.png"});
-    EXPECT_EQ(r.out, "G frame \xC3\xA9.png: written as G frame \xC3\xA9.BMP\n");
+    EXPECT_EQ(r.out,
+              "G frame \xC3\xA9.png: written as G frame \xC3\xA9.BMP\n"
+              "G frame \xC3\xA9.png: no mask made (no transparent pixel)\n");
     EXPECT_EQ(read_file(dir / "G frame \xC3\xA9.BMP"), expected_image());
 }
 

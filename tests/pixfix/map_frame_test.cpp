@@ -50,23 +50,20 @@ std::vector<uint32_t> grey_ramp()
 std::vector<uint32_t> game_table(size_t entries)
 {
     const Palette p = game_palette();
-    return std::vector<uint32_t>(p.colour, p.colour + entries);  // the alpha bytes do not count
-}
-
-// The same as a bitmap's reader gives it: every entry opaque.
-std::vector<uint32_t> opaque_game_table(size_t entries)
-{
-    std::vector<uint32_t> t = game_table(entries);
-    for (uint32_t& c : t) c |= O;
-    return t;
+    std::vector<uint32_t> table;
+    for (size_t i = 0; i < entries; ++i) table.push_back(O | p.colour[i]);  // opaque, as readers give them
+    return table;
 }
 
 // The numbers as hex, or the refusal.
 std::string outcome(const FrameNumbers& f)
 {
     if (f.refused) return "refused: " + refusal_text(f);
-    return to_hex(f.numbers) + " misses " + std::to_string(f.misses.pixels) + "/" +
-           std::to_string(f.misses.colours);
+    std::string text = to_hex(f.numbers) + " misses " + std::to_string(f.misses.pixels) + "/" +
+                       std::to_string(f.misses.colours);
+    if (f.partial > 0) text += " partial " + std::to_string(f.partial);
+    if (!f.transparent.empty()) text += " transparent " + to_hex(f.transparent);
+    return text;
 }
 
 // "(r, g, b)" of a palette colour, as a refusal names it.
@@ -99,11 +96,23 @@ TEST(MapImage, KeepsThePalettesNumbersOrMapsEachColour)
          "00 BB FF 70 misses 0/0"},
         {"colours the palette lacks: the nearest, counted",
          with_colours(3, 1, {O | 0xFFFFFE, O | 0xFFFFFE, O | 0xFEFEFF}), "FF FF 70 misses 3/2"},
-        {"a fully transparent pixel is entry 0 and is not counted",
-         with_colours(3, 1, {0x00FF0000, 0x00FFFFFE, O | 0xFFFFFF}), "00 00 FF misses 0/0"},
-        {"a half transparent pixel keeps its colour", with_colours(1, 1, {0x80FFFFFF}), "FF misses 0/0"},
-        {"a transparent table entry is entry 0", with_table(2, 1, {0x00FFFFFF, O | 0xFFFFFF}, "00 01"),
-         "00 FF misses 0/0"},
+        {"a fully transparent pixel is entry 0, marked, and not counted as a miss",
+         with_colours(3, 1, {0x00FF0000, 0x00FFFFFE, O | 0xFFFFFF}),
+         "00 00 FF misses 0/0 transparent 01 01 00"},
+        {"partly transparent pixels keep their colour and are counted",
+         with_colours(3, 1, {0x80FFFFFF, 0x01FFFFFE, 0xFEFFDBB3}), "FF FF 50 misses 1/1 partial 3"},
+        {"alpha 255 everywhere changes nothing", with_colours(2, 1, {O | 0xFFFFFF, O | 0x000000}),
+         "FF 00 misses 0/0"},
+        {"a transparent table entry is entry 0, marked",
+         with_table(2, 1, {0x00FFFFFF, O | 0xFFFFFF}, "00 01"), "00 FF misses 0/0 transparent 01 00"},
+        {"a table that is the palette with a transparent and a partly transparent entry",
+         [] {
+             std::vector<uint32_t> t = game_table(256);
+             t[0x50] &= 0x00FFFFFF;  // alpha 0
+             t[0x70] &= 0x80FFFFFF;  // alpha 128
+             return with_table(4, 1, t, "50 70 FF 50");
+         }(),
+         "00 70 FF 00 misses 0/0 partial 1 transparent 01 00 00 01"},
     };
     ColourMap map = make_colour_map(game_palette());
     for (const Case& c : cases) {
@@ -118,15 +127,15 @@ TEST(MapMask, TakesThePalettesNumbersThenColoursThenStoredNumbersThenRefuses)
         {"a table that is the palette keeps its numbers, whatever they are",
          with_table(3, 1, game_table(256), "01 FF 4D"), "01 FF 4D misses 0/0"},
         {"a shorter table of the palette's first entries keeps numbers that are all mask numbers",
-         with_table(3, 1, opaque_game_table(200), "00 78 19"), "00 78 19 misses 0/0"},
+         with_table(3, 1, game_table(200), "00 78 19"), "00 78 19 misses 0/0"},
         {"a 1-bit table of two blacks, the palette's first entries: 1 is no mask number, black is 0",
-         with_table(3, 1, opaque_game_table(2), "00 01 01"), "00 00 00 misses 0/0"},
+         with_table(3, 1, game_table(2), "00 01 01"), "00 00 00 misses 0/0"},
         {"a 4-bit table of the palette's first 16 entries: every black entry is 0",
-         with_table(3, 1, opaque_game_table(16), "00 05 09"), "00 00 00 misses 0/0"},
+         with_table(3, 1, game_table(16), "00 05 09"), "00 00 00 misses 0/0"},
         {"a short table of the palette's first entries, a number of no mask colour: refused",
-         with_table(2, 1, opaque_game_table(16), "00 0A"),
+         with_table(2, 1, game_table(16), "00 0A"),
          "refused: pixel (1, 0) has colour " + colour_text(game_palette().colour[0x0A]) +
-             ", which is no mask colour"},
+             ", which is no mask colour (1 such pixel)"},
         {"colours of mask numbers become the numbers",
          with_colours(5, 1, {O | 0x000000, O | 0xFFFFFF, O | 0x373737, O | 0xE3F7FF, O | 0x000057}),
          "00 FF 78 10 19 misses 0/0"},
@@ -138,12 +147,23 @@ TEST(MapMask, TakesThePalettesNumbersThenColoursThenStoredNumbersThenRefuses)
          with_table(3, 1, {O | 0xFFFFFF, O | 0x373737, O | 0x000000}, "00 01 02"), "FF 78 00 misses 0/0"},
         {"a grey ramp of mask numbers keeps the numbers", with_table(4, 1, grey_ramp(), "00 FF 78 10"),
          "00 FF 78 10 misses 0/0"},
-        {"colours of no mask number: the first one from the top-left is named",
+        {"colours of no mask number: the first one from the top-left is named, all are counted",
          with_colours(3, 2, {O, O | 0xFFFFFF, O, O | 0xFFFFFF, O | 0xC80A0A, O | 0x0A0AC8}),
-         "refused: pixel (1, 1) has colour (200, 10, 10), which is no mask colour"},
-        {"stored numbers that are no mask numbers are refused by colour",
+         "refused: pixel (1, 1) has colour (200, 10, 10), which is no mask colour (2 such pixels)"},
+        {"stored numbers that are no mask numbers are refused by colour (78 is grey 120, not shadow)",
          with_table(2, 2, grey_ramp(), "00 FF 07 78"),
-         "refused: pixel (0, 1) has colour (7, 7, 7), which is no mask colour"},
+         "refused: pixel (0, 1) has colour (7, 7, 7), which is no mask colour (2 such pixels)"},
+        {"a soft edge: a picture with alpha names the pixel's alpha",
+         with_colours(4, 1, {O | 0xFFFFFF, 0x03FFAAAA, 0x00FFFFFF, 0x80373738}),
+         "refused: pixel (1, 0) has colour (255, 170, 170) and alpha 3, which is no mask colour (2 such "
+         "pixels)"},
+        {"a picture with alpha names it also for an opaque pixel",
+         with_colours(2, 1, {0x00000000, O | 0x0D0D0D}),
+         "refused: pixel (1, 0) has colour (13, 13, 13) and alpha 255, which is no mask colour (1 such "
+         "pixel)"},
+        {"a table with alpha (tRNS) names it too", with_table(2, 1, {0x00000000, 0x40FFAAAA}, "00 01"),
+         "refused: pixel (1, 0) has colour (255, 170, 170) and alpha 64, which is no mask colour (1 such "
+         "pixel)"},
     };
     const Palette palette = game_palette();
     for (const Case& c : cases) {
@@ -159,7 +179,7 @@ TEST(MapMask, MaskColoursAreThoseOfThePaletteInUse)
     palette.colour[120] = 0x000000;  // and whose shadow is black, like entry 0: 0 takes black
     const Picture p = with_colours(3, 1, {O | 0x00FF00, O | 0x000000, O | 0xFFFFFF});
     EXPECT_EQ(outcome(map_mask(p, palette)),
-              "refused: pixel (2, 0) has colour (255, 255, 255), which is no mask colour");
+              "refused: pixel (2, 0) has colour (255, 255, 255), which is no mask colour (1 such pixel)");
     const Picture q = with_colours(2, 1, {O | 0x00FF00, O | 0x000000});
     EXPECT_EQ(outcome(map_mask(q, palette)), "FF 00 misses 0/0");
 }
