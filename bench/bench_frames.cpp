@@ -13,18 +13,6 @@ namespace pixform::bench {
 
 namespace {
 
-struct Random {
-    uint32_t state;
-    uint32_t next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    int32_t in(int32_t low, int32_t high) { return low + int32_t(next() % uint32_t(high - low + 1)); }
-};
-
 void put_run(uint8_t* pixels, uint8_t* mask, int32_t n, uint8_t pixel, uint8_t mask_value)
 {
     for (int32_t i = 0; i < n; ++i) {

@@ -30,6 +30,19 @@ struct Frame {
     Bytes mask;
 };
 
+// A small xorshift generator: the same frames on every run.
+struct Random {
+    uint32_t state;
+    uint32_t next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    int32_t in(int32_t low, int32_t high) { return low + int32_t(next() % uint32_t(high - low + 1)); }
+};
+
 Frame make_frame(int32_t width, int32_t height, Content content, uint32_t seed);
 
 // A whole SLP file holding the frames.

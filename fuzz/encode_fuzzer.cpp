@@ -24,15 +24,19 @@ void round_trip(const uint8_t* pixels, const uint8_t* mask, int32_t width, int p
     const pixform::OutlineEntry outline = pixform::scan_outline(mask, width);
     pixform::Bytes commands;
     pixform::encode_row(pixels, mask, width, outline, commands);
+    int64_t counts[2] = {};
     for (pixform::RunSearch search : {pixform::RunSearch::PORTABLE, pixform::RunSearch::SSE2}) {
         if (!pixform::run_search_available(search)) continue;
         const pixform::OutlineEntry other = pixform::scan_outline_with(search, mask, width);
         check(other.left_padding == outline.left_padding && other.right_padding == outline.right_padding);
         std::vector<uint8_t> room(pixform::encoded_row_room(width, outline));
-        const uint8_t* end = pixform::encode_row_with(search, pixels, mask, width, outline, room.data());
+        int64_t& unclassed = counts[search == pixform::RunSearch::SSE2 ? 1 : 0];
+        const uint8_t* end =
+            pixform::encode_row_with(search, pixels, mask, width, outline, room.data(), unclassed);
         check(size_t(end - room.data()) == commands.size() &&
               std::equal(commands.begin(), commands.end(), room.begin()));
     }
+    check(!pixform::run_search_available(pixform::RunSearch::SSE2) || counts[0] == counts[1]);
     const pixform::SlpFile file = pixform::slp_file(commands);
     std::vector<uint8_t> got_pixels(pixform::MAX_ROW_BYTES + 4), got_mask(pixform::MAX_ROW_BYTES + 4);
     const size_t length =

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "bmp/bmp_template.h"
@@ -23,14 +25,20 @@ namespace pixform {
 namespace {
 
 const char* const FINISHED = "Finished Processing";
+const char* const UNCLASSED = " pixels hold no mask value; built as transparent";
 
 constexpr int64_t MAX_FRAME_SIDE = 32767;
+constexpr int32_t MAX_GAP = 4095;  // the longest gap a command holds: rows no wider cannot fail
 
 // Frames' blocks are gathered up to this many bytes before they are written:
 // few writes, and memory bounded however many frames there are. A frame
 // whose block may be larger is made and written alone. Larger pieces save
 // few writes more but cost a fault for every fresh page of the buffer.
 constexpr int64_t GATHERED_BYTES = int64_t(1) << 18;
+
+// The most of a frame's block that is taken in one piece before its rows
+// are made; a block that may be larger grows as its rows need.
+constexpr int64_t RESERVED_BYTES = int64_t(1) << 26;
 
 // Whole frame blocks made but not yet written, in `bytes` from `start` of the
 // file on. The buffer is kept for the run and never cleared: only bytes the
@@ -88,10 +96,14 @@ struct FrameBlock {
     size_t commands_done = 0;  // command bytes of whole rows
     bool whole = false;
 
-    FrameBlock(GatheredBlocks& g, int64_t h)
+    // `most` is the most the block can take: room for all of it (up to
+    // RESERVED_BYTES) is taken at once, so that a large frame's buffer is not
+    // grown and copied row by row. Pages the rows never reach are never
+    // touched, so they cost nothing.
+    FrameBlock(GatheredBlocks& g, int64_t h, int64_t most)
         : gathered(g), first(g.used), height(h), used(first + size_t(8 * h))
     {
-        gathered.data_of_size(used, first);
+        gathered.data_of_size(std::max(used, first + size_t(std::min(most, RESERVED_BYTES))), first);
     }
     FrameBlock(const FrameBlock&) = delete;
     FrameBlock& operator=(const FrameBlock&) = delete;
@@ -143,12 +155,73 @@ const uint8_t* stored_row(const Bytes& bitmap, const ImageEntry& image, int64_t 
     return bitmap.data() + offset;
 }
 
+// A frame's block made before the output file was written, put in place at
+// `start`: its record gets its two offsets, its command offsets move by
+// `start`. Returns where the next block starts.
+int64_t place_made_block(ImageEntry& image, int64_t n, int64_t start, Bytes& table, GatheredBlocks& gathered)
+{
+    const int64_t h = round_to_int32(image.height);
+    const int64_t size = int64_t(image.block.size());
+    uint8_t* record = table.data() + FRAME_RECORD_SIZE * n;
+    put_i32le(record + 0, int32_t(start + 4 * h));  // +0 command_table_offset
+    put_i32le(record + 4, int32_t(start));          // +4 outline_table_offset
+    gathered.make_room(size);
+    FrameBlock block(gathered, h, size);
+    uint8_t* tables = block.tables();
+    std::memcpy(tables, image.block.data(), size_t(size));
+    for (int64_t j = 0; j < h; ++j) {
+        uint8_t* entry = tables + 4 * h + 4 * j;
+        put_i32le(entry, int32_t(start + get_i32le(entry)));
+    }
+    block.rows_done = h;
+    block.row_made(tables + size);
+    block.gather();
+    image.block = Bytes();
+    return start + size;
+}
+
+// A mask file's name as a key that names which differ only in letter case,
+// or in the folder separator, share: the same file to the look-up.
+std::string mask_key(const std::string& mask_name)
+{
+    std::string key = host::ascii_upper(mask_name);
+    std::replace(key.begin(), key.end(), '/', '\\');
+    return key;
+}
+
 }  // namespace
 
 std::string mask_file_name(const std::string& image_name)
 {
     const std::pair<std::string, std::string> parts = split_folder(image_name);
     return parts.first + "S" + (parts.second.empty() ? std::string() : parts.second.substr(1));
+}
+
+bool can_make_early(int32_t width, int32_t stored_height)
+{
+    const int64_t h = stored_height < 0 ? -int64_t(stored_height) : int64_t(stored_height);
+    return width >= 0 && width <= MAX_GAP && h <= MAX_FRAME_SIDE;
+}
+
+void make_block_early(ImageEntry& image, const Bytes& pixels, const Bytes& mask, Bytes& scratch)
+{
+    const int32_t w = round_to_int16(image.width);
+    const int64_t h = round_to_int32(image.height);
+    const int64_t stride = row_stride(w);
+    const size_t most = size_t(h * (8 + int64_t(encoded_row_room(w, OutlineEntry()))));
+    if (scratch.size() < most) scratch.resize(most);
+    uint8_t* tables = scratch.data();
+    uint8_t* o = tables + 8 * h;
+    for (int64_t j = 1; j <= h; ++j) {
+        const uint8_t* mask_row = stored_row(mask, image, h, stride, j);
+        const OutlineEntry outline = scan_outline(mask_row, w);
+        uint8_t* entry = tables + 4 * (j - 1);
+        put_i16le(entry + 0, outline.left_padding);
+        put_i16le(entry + 2, outline.right_padding);
+        put_i32le(entry + 4 * h, int32_t(o - tables));
+        o = encode_row_at(stored_row(pixels, image, h, stride, j), mask_row, w, outline, o, image.unclassed);
+    }
+    image.block.assign(tables, o);
 }
 
 void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& settings)
@@ -160,15 +233,27 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
     PendingWrite table(out.file, 0);
     table.bytes = std::move(out.table);
     GatheredBlocks gathered(out.file, block_start);
+    std::set<std::string> masks_counted;  // keys of the mask files whose pixels were counted
     for (size_t i = 0; i < images.size(); ++i) {
         ImageEntry& image = images[i];
         const int64_t n = int64_t(i) + 1;
+        const std::string mask_name = mask_file_name(image.name);
+        // A mask's pixels of no class, which the encoder counts, are named
+        // once, at its first frame.
+        const bool counting = !settings.silent && masks_counted.insert(mask_key(mask_name)).second;
+        if (image.made && block_start + int64_t(image.block.size()) <= INT32_MAX) {
+            block_start = place_made_block(image, n, block_start, table.bytes, gathered);
+            if (counting && image.unclassed > 0)
+                print_text(console(), mask_name + ": " + std::to_string(image.unclassed) + UNCLASSED,
+                           end_line);
+            continue;
+        }
         if (image.mask_file.is_open()) {
             read_held(image.mask_file, image.mask_length, mask);
         } else {
-            const std::string mask_name = mask_file_name(image.name);
             if (!host::read_file_if_found(mask_name, mask)) refuse_not_found(mask_name);
         }
+        int64_t unclassed = 0;
         if (image.image_file.is_open())
             read_held(image.image_file, image.image_length, pixels);
         else
@@ -188,7 +273,7 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
         // every pixel visible.
         const int64_t most_per_row = 8 + int64_t(encoded_row_room(w, OutlineEntry()));
         gathered.make_room(h * most_per_row);
-        FrameBlock block(gathered, h);
+        FrameBlock block(gathered, h, h * most_per_row);
         for (int64_t j = 1; j <= h; ++j) {
             const uint8_t* pixel_row = stored_row(pixels, image, h, stride, j);
             const uint8_t* mask_row = stored_row(mask, image, h, stride, j);
@@ -201,11 +286,13 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
             put_i32le(entry + 4 * h, int32_t(row_start));
             block.rows_done = j;  // the tables' entries for row j are made
             uint8_t* room = block.room_for(encoded_row_room(w, outline));
-            block.row_made(encode_row_at(pixel_row, mask_row, w, outline, room));
+            block.row_made(encode_row_at(pixel_row, mask_row, w, outline, room, unclassed));
         }
         if (block.end() > INT32_MAX) fail("SLP file too large");
         block_start = block.end();
         block.gather();
+        if (counting && unclassed > 0)
+            print_text(console(), mask_name + ": " + std::to_string(unclassed) + UNCLASSED, end_line);
     }
     gathered.write();
     table.write();

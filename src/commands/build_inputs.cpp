@@ -1,8 +1,7 @@
-// Input collection for /B. Wildcard patterns are listed in-process: no
-// command interpreter is run and no temporary listing file is written. Each
-// image and its mask are checked here, before the output file gets a byte:
-// a bitmap that the row reader would garble is refused, and a colour table
-// that is not the game's is named.
+// Input collection for /B, wildcard patterns listed in-process (no command
+// interpreter, no listing file). Each image and its mask are checked before
+// the output file gets a byte: a bitmap the row reader would garble, a mask
+// of another size, a file shorter than its rows; a foreign palette is named.
 #include "commands/build_inputs.h"
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "bmp/bmp_header_check.h"
+#include "bmp/bmp_template.h"
 #include "commands/build_bodies.h"
 #include "host/failure.h"
 #include "text/print_items.h"
@@ -24,13 +24,25 @@ const char* const NOT_FOUND = " not found!";
 const char* const TOO_MANY_IMAGES = "Too many images";
 const char* const NOT_8_BIT = " is not an uncompressed 8-bit bitmap!";
 const char* const OWN_PALETTE = ": palette is not the game's; pixels keep their colour numbers";
+const char* const NOT_THE_SIZE_OF = " is not the size of ";
+const char* const SHORTER_THAN_ROWS = " is shorter than its rows!";
+
+constexpr int64_t MAX_FRAME_SIDE = 32767;  // positions are signed 16-bit in the SLP file
 
 // What the collecting phase carries from input to input.
 struct Collecting {
     ImageList& images;
     const Settings& settings;
     std::set<std::string> palettes_named;  // files whose palette notice is printed
+    bool holding = true;                   // false once a file found was not held: the limit is reached
+    // Bitmaps past the limit, read whole to make their frame's block at
+    // once; storage kept from frame to frame.
+    Bytes image_bytes, mask_bytes, scratch;
 };
+
+// A bitmap past the limit of open files is read whole while checked, and its
+// frame's block made then, when the file is at most this long.
+constexpr int64_t MADE_EARLY_MOST = int64_t(1) << 25;
 
 std::string with_extension(const std::string& name, const char* extension)
 {
@@ -38,20 +50,8 @@ std::string with_extension(const std::string& name, const char* extension)
     return host::ascii_upper(ending) == extension ? name : name + extension;
 }
 
-// The first bytes of a bitmap, as far as its header and colour table reach
-// (all of them for a shorter file); empty for a missing file.
-Bytes bitmap_head(const std::string& name)
-{
-    Bytes head = host::read_file_prefix(name, BMP_CHECK_PREFIX);
-    const int64_t end = colour_table_end(head.data(), head.size());
-    if (end > int64_t(head.size()) && head.size() == BMP_CHECK_PREFIX) {
-        const host::Probe probe = host::probe_file(name);  // a header may claim any size
-        head = host::read_file_prefix(name, size_t(std::min(end, probe.length)));
-    }
-    return head;
-}
-
-// The same from a held file of that length.
+// The first bytes of a bitmap of that length, as far as its header and
+// colour table reach (all of them for a shorter file).
 Bytes bitmap_head(host::File& file, int64_t length)
 {
     Bytes head(size_t(std::min<int64_t>(length, int64_t(BMP_CHECK_PREFIX))));
@@ -62,6 +62,68 @@ Bytes bitmap_head(host::File& file, int64_t length)
         head.resize(host::read_at(file, 0, head.data(), head.size()));
     }
     return head;
+}
+
+// A bitmap as the check sees it: its first bytes, its length and its size.
+struct Checked {
+    Bytes head;
+    bool whole = false;  // the whole file was read into the buffer read_checked was given
+    int64_t length = 0;  // 0 for a file that is missing or empty
+    int32_t width = 0;
+    int32_t height = 0;  // as stored: negative for rows stored top first
+};
+
+// Reads what the check needs from the file held open for its frame, while
+// the host holds files (once a file that is there is not held, no later one
+// is tried: the limit of open files is reached); otherwise from the file
+// opened for this once: then read whole into `whole` where its frame's
+// block can be made at once, or else read again by name for its frame.
+Checked read_checked(Collecting& c, const std::string& name, host::File& held, int64_t& held_length,
+                     Bytes& whole)
+{
+    Checked checked;
+    const bool tried = c.holding;
+    if (tried) {
+        held = host::open_to_hold(name, held_length);
+        c.holding = held.is_open();
+    }
+    if (held.is_open()) {
+        checked.length = held_length;
+        checked.head = bitmap_head(held, held_length);
+    } else {
+        host::Probe probe;
+        host::File file = host::open_found(name, probe);
+        if (file.is_open()) {
+            checked.length = probe.length;
+            checked.head = bitmap_head(file, probe.length);
+            const std::pair<int32_t, int32_t> size = bitmap_size(checked.head);
+            if (probe.length <= MADE_EARLY_MOST && can_make_early(size.first, size.second)) {
+                host::read_held_file(file, probe.length, whole);
+                checked.whole = true;
+                checked.length = int64_t(whole.size());
+            }
+        }
+        // A file that is not there was not held for that reason alone.
+        if (tried && probe.presence != host::Presence::PRESENT) c.holding = true;
+    }
+    const std::pair<int32_t, int32_t> size = bitmap_size(checked.head);
+    checked.width = size.first;
+    checked.height = size.second;
+    return checked;
+}
+
+int64_t magnitude(int32_t v) { return v < 0 ? -int64_t(v) : int64_t(v); }
+
+// A file shorter than the rows its size needs would fail halfway through
+// the build. Sizes the frame cannot hold fail later, where the frame's size
+// is checked.
+void check_rows(const std::string& name, const Checked& file, int32_t width, int32_t height)
+{
+    if (width < 0 || width > MAX_FRAME_SIDE || magnitude(height) > MAX_FRAME_SIDE) return;
+    if (file.length < magnitude(height) * row_stride(width)) {
+        print_text(console(), name + SHORTER_THAN_ROWS, end_line);
+        end_program();
+    }
 }
 
 void check_bitmap(Collecting& c, const std::string& name, const Bytes& head)
@@ -90,24 +152,29 @@ void add_image(Collecting& c, const std::string& name)
     // host holds them, so that each is opened once.
     ImageEntry entry;
     entry.name = name;
-    entry.image_file = host::open_to_hold(name, entry.image_length);
-    const Bytes head =
-        entry.image_file.is_open() ? bitmap_head(entry.image_file, entry.image_length) : bitmap_head(name);
-    check_bitmap(c, name, head);
+    const Checked image = read_checked(c, name, entry.image_file, entry.image_length, c.image_bytes);
+    check_bitmap(c, name, image.head);
+    check_rows(name, image, image.width, image.height);
     // A mask that is missing or empty is reported when its frame is written.
     const std::string mask_name = mask_file_name(name);
-    entry.mask_file = host::open_to_hold(mask_name, entry.mask_length);
-    if (entry.mask_length > 0)
-        check_bitmap(c, mask_name, bitmap_head(entry.mask_file, entry.mask_length));
-    else if (!entry.mask_file.is_open() && file_found(mask_name))
-        check_bitmap(c, mask_name, bitmap_head(mask_name));
+    const Checked mask = read_checked(c, mask_name, entry.mask_file, entry.mask_length, c.mask_bytes);
+    if (mask.length > 0) {
+        check_bitmap(c, mask_name, mask.head);
+        if (mask.width != image.width || magnitude(mask.height) != magnitude(image.height)) {
+            print_text(console(), mask_name + NOT_THE_SIZE_OF + name + "!", end_line);
+            end_program();
+        }
+        check_rows(mask_name, mask, image.width, image.height);
+    }
     if (entry.mask_length == 0) entry.mask_file = host::File();
 
-    const std::pair<int32_t, int32_t> size = bitmap_size(head);
-    const int32_t width = size.first, height = size.second;
-    entry.width = float(width);
-    entry.top_down = height < 0;
-    entry.height = float(height < 0 ? -int64_t(height) : int64_t(height));
+    entry.width = float(image.width);
+    entry.top_down = image.height < 0;
+    entry.height = float(magnitude(image.height));
+    if (image.whole && mask.whole && mask.length > 0) {
+        make_block_early(entry, c.image_bytes, c.mask_bytes, c.scratch);
+        entry.made = true;
+    }
     c.images.push_back(std::move(entry));
 }
 
@@ -181,7 +248,7 @@ BuildOutput collect_inputs(ArgumentList& arguments, const Settings& settings, Im
         print_text(console(), out.name + ALREADY_EXISTS, end_line);
         end_program();
     }
-    Collecting c{images, settings, {}};
+    Collecting c{images, settings, {}, true, {}, {}, {}};
     for (int i = 3; i <= MAX_ARGUMENTS; ++i) {
         const std::string& arg = arguments.slot[size_t(i)];
         if (arg.empty()) continue;

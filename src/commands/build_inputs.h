@@ -27,6 +27,12 @@ struct ImageEntry {
     host::File mask_file;
     int64_t image_length = 0;  // each held file's length when it was opened
     int64_t mask_length = 0;
+    // A frame past the limit of open files whose block was made while its
+    // bitmaps were checked: the block as if it began at offset 0, and the
+    // mask's pixels of no class.
+    bool made = false;
+    Bytes block;
+    int64_t unclassed = 0;
 };
 
 using ImageList = std::vector<ImageEntry>;

@@ -9,6 +9,9 @@ namespace pixform {
 
 void build_slp(ArgumentList& arguments, const Settings& settings)
 {
+    // Bitmaps are held open from their check to their frame while the
+    // limit of open files allows.
+    host::raise_open_file_limit();
     ImageList images;
     BuildOutput out = collect_inputs(arguments, settings, images);
     read_centres(images);

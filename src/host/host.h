@@ -109,10 +109,15 @@ Bytes read_file_prefix(const std::string& name, size_t max_bytes);
 // Opens a regular file that a job reads more than once (a header now, the
 // whole file later) and holds it, so that it is looked up and opened once;
 // `length` is its length then. A File that is not open when the name is no
-// regular file, when holding one more would take more than half of the open
-// files the process may have, or on a host that holds nothing: the caller
-// then reads the file by name.
+// regular file, when holding one more would leave fewer than a few of the
+// open files the process may have for files opened by name, or on a host
+// that holds nothing: the caller then reads the file by name.
 File open_to_hold(const std::string& name, int64_t& length);
+
+// Raises the process's soft limit of open files to its hard limit, so that
+// open_to_hold can hold more files; nothing where the host has no such
+// limit or does not allow it.
+void raise_open_file_limit();
 
 // Up to `size` bytes from `offset` of an open file; fewer only where the
 // file ends. A read that fails is a failure.

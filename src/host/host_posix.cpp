@@ -406,12 +406,15 @@ Bytes read_file_prefix(const std::string& name, size_t max_bytes)
 
 File open_to_hold(const std::string& name, int64_t& length)
 {
-    // Half of the process's open files at most: the rest stay for the files
-    // the job opens by name.
+    // All of the process's open files but a few, which stay for the files a
+    // job opens by name one or two at a time (a list file, a centre file,
+    // a bitmap that is not held, the output).
     static const int most_held = [] {
+        constexpr rlim_t KEPT_FREE = 32;
         struct rlimit limit;
         if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 512;
-        return int(std::min<rlim_t>(limit.rlim_cur / 2, 1 << 20));
+        if (limit.rlim_cur <= 2 * KEPT_FREE) return int(limit.rlim_cur / 2);
+        return int(std::min<rlim_t>(limit.rlim_cur - KEPT_FREE, 1 << 20));
     }();
     Resolved r = resolve(name);
     if (!r.folder_found || !r.exists) return File();
@@ -426,6 +429,19 @@ File open_to_hold(const std::string& name, int64_t& length)
     if (fd >= most_held || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return File();
     length = int64_t(st.st_size);
     return file;
+}
+
+void raise_open_file_limit()
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+    const rlim_t soft = limit.rlim_cur;
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) == 0 || limit.rlim_max != RLIM_INFINITY) return;
+    // A hard limit of "unlimited" may stand above what the system allows a
+    // process: then as many as the most that open_to_hold counts on.
+    limit.rlim_cur = std::max<rlim_t>(soft, 1 << 20);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 size_t read_at(File& file, int64_t offset, uint8_t* data, size_t size)

@@ -95,8 +95,10 @@ OutlineEntry scan_outline_portable(const uint8_t* mask, int32_t width)
     return OutlineEntry{int16_t(first), int16_t(width - 1 - last)};
 }
 
-// The visible span [k, end) of a row.
-uint8_t* encode_span_portable(const uint8_t* pixels, const uint8_t* mask, int32_t k, int32_t end, uint8_t* o)
+// The visible span [k, end) of a row; adds its mask bytes of no class to
+// `unclassed`.
+uint8_t* encode_span_portable(const uint8_t* pixels, const uint8_t* mask, int32_t k, int32_t end, uint8_t* o,
+                              int64_t& unclassed)
 {
     while (k < end) {
         const uint8_t m = mask[k];
@@ -123,6 +125,7 @@ uint8_t* encode_span_portable(const uint8_t* pixels, const uint8_t* mask, int32_
             o = emit_run(o, PLAYER_FILL, n, m - MASK_PLAYER_BASE);
         } else {
             while (k + n < end && is_gap(mask[k + n])) ++n;
+            for (int32_t i = 0; i < n; ++i) unclassed += mask[k + i] != MASK_TRANSPARENT;
             o = emit_skip(o, n);
         }
         k += n;
@@ -243,122 +246,184 @@ inline uint8_t* emit_any_run(uint8_t* o, uint8_t m, uint8_t colour, int32_t n)
     return o + 1 + f.operand + is_long;
 }
 
-// Lanes whose position continues the run of the position before it: the
-// same class (for opaque pixels also the same colour, for player colour the
-// same shade), gaps of any mask bytes of no class together. Lane i compares
-// position k + i + 1 with k + i.
-inline unsigned continuing(const uint8_t* pixels, const uint8_t* mask, int32_t k, __m128i& opaque_here)
-{
-    const __m128i m = load16(mask + k), m_next = load16(mask + k + 1);
-    opaque_here = _mm_cmpeq_epi8(m, splat(MASK_OPAQUE));
-    const __m128i same = _mm_cmpeq_epi8(m, m_next);
-    const __m128i same_colour = _mm_cmpeq_epi8(load16(pixels + k), load16(pixels + k + 1));
-    const __m128i classed_run =
-        _mm_and_si128(same, _mm_or_si128(_mm_andnot_si128(opaque_here, same), same_colour));
-    return lane_bits(_mm_or_si128(classed_run, _mm_and_si128(gap_lanes(m), gap_lanes(m_next))));
-}
-
-// The run being gathered: where it began, its mask byte and its colour.
+// The run being gathered across blocks of sixteen positions: where it
+// began, its mask byte and colour, and whether the next block's first
+// position begins a run.
 struct OpenRun {
     int32_t start;
     uint8_t mask;
     uint8_t colour;
+    bool next_starts;
 };
 
-// A step at j reads the bytes j to j + 16, and a colour list from any
-// position up to j + 15 loads sixteen pixels from there: the steps need this
-// many bytes from j inside the row.
-constexpr int32_t WIDE_MARGIN = 32;
-
-// Runs begun in one step of sixteen positions from which on a byte at a
-// time is the faster search (short runs of every class in turn).
-constexpr int DENSE_RUNS = 8;
-
-// Steps sixteen positions at a time from j while WIDE_MARGIN bytes from j
-// lie inside `width`: each step marks the positions j + 1 to j + 16 that
-// begin a run, independently of the runs before, and writes every run that
-// ends there. Returns the j it stopped at.
-inline int32_t encode_steps(const uint8_t* pixels, const uint8_t* mask, int32_t j, int32_t end, int32_t width,
-                            OpenRun& open_run, uint8_t*& out)
+// The command of the run that ends at each lane of a block, for runs that
+// began at a lane of the block, as one 32-bit word a lane: its first three
+// bytes and, in the top byte, how many of them the command takes. Such a run
+// is 1 to 16 pixels long: a SmallSkip, the one-byte form, or for 15 and 16
+// pixels the form with a count byte.
+inline void block_commands(__m128i is_start, __m128i opaque, __m128i shadow, __m128i player, __m128i shade,
+                           __m128i pixels, uint32_t words[16])
 {
-    const __m128i fills = splat(ONE_PIXEL_FILL);
-    OpenRun run = open_run;
-    uint8_t* o = out;
-    while (j < end && j + WIDE_MARGIN <= width) {
-        __m128i opaque;
-        unsigned starts = ~continuing(pixels, mask, j, opaque) & 0xFFFFu;  // bit i: position j + 1 + i
-        const int32_t inside = end - j - 1;                                // bits of positions before `end`
-        if (inside < 16) {
-            starts = (starts & ((1u << inside) - 1)) | (1u << inside);  // `end` closes the last run
-        } else if (starts == 0xFFFFu && (lane_bits(opaque) & 0xFFFEu) == 0xFFFEu) {
-            // Positions j + 1 to j + 15 are Fills of one pixel each (a colour
-            // list): written at once, and j + 16 begins the next run. Inside a
-            // long list the open run is such a Fill at j too.
-            const bool open_single = run.start == j && run.mask == MASK_OPAQUE;
-            if (!open_single) o = emit_any_run(o, run.mask, run.colour, j + 1 - run.start);
-            const __m128i p = load16(pixels + (open_single ? j : j + 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(fills, p));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi8(fills, p));
-            o += open_single ? 32 : 30;
-            run = OpenRun{j + 16, mask[j + 16], pixels[j + 16]};
-            j += 16;
-            continue;
-        }
-        // A run beginning at lane i is a Fill of one pixel when it is opaque
-        // and lane i + 1 begins a run too.
-        const unsigned singles = starts & (starts >> 1) & (lane_bits(opaque) >> 1);
-        if (bits_set(starts & ~singles) >= DENSE_RUNS) {
-            // Runs of a pixel or two in every class: a byte at a time is
-            // faster for such a row, so it takes the rest of it. A mark
-            // begins a run, so the open run ends at the first one.
-            const int32_t first = j + 1 + int32_t(__builtin_ctz(starts));
-            o = emit_any_run(o, run.mask, run.colour, first - run.start);
-            o = encode_span_portable(pixels, mask, first, end, o);
-            run = OpenRun{end, 0, 0};
-            j = end;
-            break;
-        }
-        while (starts != 0) {
-            const int32_t i = int32_t(__builtin_ctz(starts));
-            const int32_t t = j + 1 + i;
-            o = emit_any_run(o, run.mask, run.colour, t - run.start);
-            if ((singles >> i) & 1) {
-                const int32_t count = leading_set(singles >> i);
-                const __m128i p = load16(pixels + t);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(fills, p));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi8(fills, p));
-                o += 2 * count;
-                // Lane i + count begins the next run, which stays open.
-                starts &= ~((2u << (i + count)) - 1);
-                run = OpenRun{t + count, mask[t + count], pixels[t + count]};
-                if (t + count >= end) break;
-                continue;
-            }
-            starts &= starts - 1;
-            run = OpenRun{t, mask[t], pixels[t]};
-        }
-        j += 16;
-    }
-    open_run = run;
-    out = o;
-    return j;
+    // Lane i holds i + 1 where a run starts; carried right, each lane holds
+    // 1 + the lane where its run began.
+    const __m128i index = _mm_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    __m128i began = _mm_and_si128(is_start, index);
+    began = _mm_max_epu8(began, _mm_slli_si128(began, 1));
+    began = _mm_max_epu8(began, _mm_slli_si128(began, 2));
+    began = _mm_max_epu8(began, _mm_slli_si128(began, 4));
+    began = _mm_max_epu8(began, _mm_slli_si128(began, 8));
+    const __m128i n = _mm_sub_epi8(_mm_add_epi8(index, splat(1)), began);  // the run's length
+
+    const __m128i counted = _mm_or_si128(_mm_or_si128(opaque, shadow), player);  // not a skip
+    const __m128i with_operand = _mm_or_si128(opaque, player);
+    const __m128i low = _mm_or_si128(
+        _mm_and_si128(opaque, splat(FILL)),
+        _mm_or_si128(_mm_and_si128(shadow, splat(SHADOW_RUN)), _mm_and_si128(player, splat(PLAYER_FILL))));
+    const __m128i is_long = _mm_and_si128(counted, _mm_cmpgt_epi8(n, splat(MAX_SHORT_RUN)));
+    const __m128i n2 = _mm_add_epi8(n, n);
+    const __m128i n4 = _mm_add_epi8(n2, n2);
+    const __m128i n8 = _mm_add_epi8(n4, n4);
+    const __m128i n16 = _mm_add_epi8(n8, n8);
+    // n x 16 + the class's low bits; a skip n x 4 + 1.
+    const __m128i short_first = _mm_or_si128(_mm_and_si128(counted, _mm_or_si128(n16, low)),
+                                             _mm_andnot_si128(counted, _mm_or_si128(n4, splat(1))));
+    const __m128i operand = _mm_or_si128(_mm_and_si128(opaque, pixels), _mm_and_si128(player, shade));
+    const __m128i first = _mm_or_si128(_mm_and_si128(is_long, low), _mm_andnot_si128(is_long, short_first));
+    const __m128i second = _mm_or_si128(_mm_and_si128(is_long, n), _mm_andnot_si128(is_long, operand));
+    // 1, plus 1 with an operand, plus 1 for the count byte of the long form.
+    const __m128i size = _mm_sub_epi8(_mm_sub_epi8(splat(1), with_operand), is_long);
+    const __m128i low_pairs = _mm_unpacklo_epi8(first, second), high_pairs = _mm_unpackhi_epi8(first, second);
+    const __m128i low_rest = _mm_unpacklo_epi8(operand, size), high_rest = _mm_unpackhi_epi8(operand, size);
+    __m128i* out = reinterpret_cast<__m128i*>(words);
+    _mm_store_si128(out + 0, _mm_unpacklo_epi16(low_pairs, low_rest));
+    _mm_store_si128(out + 1, _mm_unpackhi_epi16(low_pairs, low_rest));
+    _mm_store_si128(out + 2, _mm_unpacklo_epi16(high_pairs, high_rest));
+    _mm_store_si128(out + 3, _mm_unpackhi_epi16(high_pairs, high_rest));
 }
 
+// Blocks of sixteen positions j to j + 15: in each, the positions that end
+// their run (the next one does not continue it with the same class, for
+// opaque pixels also the same colour, for player colour the same shade; gaps
+// of any mask bytes of no class run together), then the commands of the runs
+// that end there, made for all lanes at once and written one run at a time.
+// Colour lists (one-pixel Fills side by side) are written sixteen pixels at
+// a time. A block reads positions j to j + 31; the last positions of a row
+// are copied in front of transparent bytes for that.
 uint8_t* encode_span_sse2(const uint8_t* pixels, const uint8_t* mask, int32_t k, int32_t end, int32_t width,
-                          uint8_t* o)
+                          uint8_t* o, int64_t& unclassed)
 {
     if (k >= end) return o;
-    OpenRun run{k, mask[k], pixels[k]};
-    const int32_t j = encode_steps(pixels, mask, k, end, width, run, o);
-    if (j >= end) return o;
-    // The last positions, fewer than WIDE_MARGIN before the row ends: copied
-    // in front of transparent bytes, so that the same loads stay inside.
-    uint8_t tail_pixels[2 * WIDE_MARGIN] = {}, tail_mask[2 * WIDE_MARGIN] = {};
-    const size_t rest = size_t(width - j);
-    std::memcpy(tail_pixels, pixels + j, rest);
-    std::memcpy(tail_mask, mask + j, rest);
-    run.start -= j;
-    encode_steps(tail_pixels, tail_mask, 0, end - j, 2 * WIDE_MARGIN, run, o);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i fills = splat(ONE_PIXEL_FILL);
+    const __m128i first_lane = _mm_cvtsi32_si128(0xFF);
+    OpenRun run{k, mask[k], pixels[k], true};
+    uint8_t tail_pixels[64] = {}, tail_mask[64] = {};
+    const uint8_t* p_row = pixels;
+    const uint8_t* m_row = mask;
+    int32_t offset = 0;  // position j of p_row and m_row is position j + offset of the row
+    int32_t room = width;
+    int64_t counted_lanes = 0;
+    for (int32_t j = k; j < end; j += 16) {
+        if (j + 32 > room) {
+            const size_t rest = size_t(room - j);
+            std::memcpy(tail_pixels, p_row + j, rest);
+            std::memcpy(tail_mask, m_row + j, rest);
+            p_row = tail_pixels;
+            m_row = tail_mask;
+            offset += j;
+            end -= j;
+            room = int32_t(sizeof tail_mask);
+            j = 0;
+        }
+        const __m128i m = load16(m_row + j), m_next = load16(m_row + j + 1);
+        const __m128i p = load16(p_row + j);
+        const __m128i opaque = _mm_cmpeq_epi8(m, splat(MASK_OPAQUE));
+        const __m128i shadow = _mm_cmpeq_epi8(m, splat(MASK_SHADOW));
+        const __m128i shade = _mm_sub_epi8(m, splat(MASK_PLAYER_BASE));
+        const __m128i player = _mm_cmpeq_epi8(_mm_min_epu8(shade, splat(9)), shade);
+        const __m128i gap =
+            _mm_xor_si128(_mm_or_si128(_mm_or_si128(opaque, shadow), player), _mm_set1_epi8(-1));
+        // Each position's run key: its mask byte, 0 for a gap of any bytes.
+        // The next position goes on with the run when its key is the same
+        // and, for an opaque pixel, its colour too.
+        const __m128i same_key =
+            _mm_cmpeq_epi8(_mm_andnot_si128(gap, m), _mm_andnot_si128(gap_lanes(m_next), m_next));
+        const __m128i same_colour = _mm_cmpeq_epi8(p, load16(p_row + j + 1));
+        const __m128i goes_on =
+            _mm_and_si128(same_key, _mm_or_si128(_mm_xor_si128(opaque, _mm_set1_epi8(-1)), same_colour));
+        unsigned ends = ~lane_bits(goes_on) & 0xFFFFu;
+        unsigned no_class = lane_bits(_mm_andnot_si128(_mm_cmpeq_epi8(m, zero), gap));
+        const int32_t inside = end - j;  // positions of the block before `end`
+        if (inside <= 16) {              // the block holds the span's end
+            const unsigned in_span = (1u << inside) - 1;
+            ends = (ends & in_span) | (1u << (inside - 1));  // the span's last position ends its run
+            no_class &= in_span;
+        }
+        if (no_class != 0) counted_lanes += bits_set(no_class);  // rare in real art
+        const unsigned starts = ((ends << 1) | unsigned(run.next_starts)) & 0xFFFFu;
+        run.next_starts = (ends >> 15) != 0;
+        if (ends != 0 && (starts & ((2u << __builtin_ctz(ends)) - 1)) == 0) {
+            // The run that began in an earlier block ends here: of any
+            // length, so written by the general form.
+            o = emit_any_run(o, run.mask, run.colour,
+                             offset + j + int32_t(__builtin_ctz(ends)) + 1 - run.start);
+            ends &= ends - 1;
+        }
+        // Lanes that are a Fill of one pixel: each begins and ends its run.
+        const unsigned singles = starts & ends & lane_bits(opaque);
+        // Sixteen one-pixel Fills from `lane` on, of which `count` are taken.
+        auto colour_list = [&](int32_t lane, int32_t count) {
+            const __m128i colours = load16(p_row + j + lane);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(fills, colours));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi8(fills, colours));
+            o += 2 * count;
+        };
+        if (ends != 0 && ends == singles) {
+            // Every run left is a one-pixel Fill: they lie side by side up
+            // to the last that ends here.
+            const int32_t lane = int32_t(__builtin_ctz(ends));
+            colour_list(lane, 32 - int32_t(__builtin_clz(ends)) - lane);
+            ends = 0;
+        }
+        if (ends != 0) {
+            // A lane begins a run where the lane before it ends one.
+            const __m128i is_start =
+                _mm_or_si128(_mm_slli_si128(_mm_xor_si128(goes_on, _mm_set1_epi8(-1)), 1),
+                             (starts & 1) != 0 ? first_lane : zero);
+            alignas(16) uint32_t words[16];
+            block_commands(is_start, opaque, shadow, player, shade, p, words);
+            if ((singles & (singles >> 1) & (singles >> 2)) == 0) {
+                do {
+                    const uint32_t word = words[__builtin_ctz(ends)];
+                    std::memcpy(o, &word, 4);
+                    o += word >> 24;
+                    ends &= ends - 1;
+                } while (ends != 0);
+            } else {
+                // Some colour list of three or more: each list at once.
+                do {
+                    const int32_t lane = int32_t(__builtin_ctz(ends));
+                    if (((singles >> lane) & 3) == 3) {
+                        const int32_t count = int32_t(__builtin_ctz(~(singles >> lane)));
+                        colour_list(lane, count);
+                        ends &= ~((2u << (lane + count - 1)) - 1);
+                    } else {
+                        const uint32_t word = words[lane];
+                        std::memcpy(o, &word, 4);
+                        o += word >> 24;
+                        ends &= ends - 1;
+                    }
+                } while (ends != 0);
+            }
+        }
+        if (starts != 0) {  // the last run begun in the block stays open
+            const int32_t last = j + 31 - int32_t(__builtin_clz(starts));
+            run.start = offset + last;
+            run.mask = m_row[last];
+            run.colour = p_row[last];
+        }
+    }
+    unclassed += counted_lanes;
     return o;
 }
 
@@ -386,7 +451,7 @@ OutlineEntry scan_outline_with(RunSearch search, const uint8_t* mask, int32_t wi
 }
 
 uint8_t* encode_row_with(RunSearch search, const uint8_t* pixels, const uint8_t* mask, int32_t width,
-                         OutlineEntry outline, uint8_t* out)
+                         OutlineEntry outline, uint8_t* out, int64_t& unclassed)
 {
     if (outline.right_padding < 0 || outline.left_padding < 0) return out;
     const int32_t end = width - outline.right_padding;  // one past the visible span
@@ -394,10 +459,10 @@ uint8_t* encode_row_with(RunSearch search, const uint8_t* pixels, const uint8_t*
     uint8_t* o;
 #if defined(__SSE2__)
     if (use_sse2(search))
-        o = encode_span_sse2(pixels, mask, k, end, width, out);
+        o = encode_span_sse2(pixels, mask, k, end, width, out, unclassed);
     else
 #endif
-        o = encode_span_portable(pixels, mask, k, end, out);
+        o = encode_span_portable(pixels, mask, k, end, out, unclassed);
     (void)search;
     *o++ = END_OF_ROW;
     return o;
@@ -417,9 +482,9 @@ OutlineEntry scan_outline(const uint8_t* mask, int32_t width)
 }
 
 uint8_t* encode_row_at(const uint8_t* pixels, const uint8_t* mask, int32_t width, OutlineEntry outline,
-                       uint8_t* out)
+                       uint8_t* out, int64_t& unclassed)
 {
-    return encode_row_with(FASTEST, pixels, mask, width, outline, out);
+    return encode_row_with(FASTEST, pixels, mask, width, outline, out, unclassed);
 }
 
 void encode_row(const uint8_t* pixels, const uint8_t* mask, int32_t width, OutlineEntry outline, Bytes& out)
@@ -433,7 +498,8 @@ void encode_row(const uint8_t* pixels, const uint8_t* mask, int32_t width, Outli
         ~Trim() { bytes.resize(keep); }
     } trim{out, out.size()};
     out.resize(trim.keep + encoded_row_room(width, outline));
-    const uint8_t* end = encode_row_at(pixels, mask, width, outline, out.data() + trim.keep);
+    int64_t unclassed = 0;
+    const uint8_t* end = encode_row_at(pixels, mask, width, outline, out.data() + trim.keep, unclassed);
     trim.keep = size_t(end - out.data());
 }
 

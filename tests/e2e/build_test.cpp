@@ -470,33 +470,229 @@ TEST(Build, RefusesInputs)
     for (const BuildCase& c : cases) check(c);
 }
 
+// Frame T, 6 x 300: every row six pixels of colour 5, stored in 8 bytes, so
+// its rows take 2400 bytes and a file cut inside them is shorter than its
+// rows. Centre 1, 2. Each row is 67 05 0F (a Fill of 6).
+ByteString tall_rows(uint8_t value)
+{
+    ByteString rows;
+    for (int j = 0; j < 300; ++j) append(rows, {value, value, value, value, value, value, 0, 0});
+    return rows;
+}
+
+Files frame_t()
+{
+    return {{"G001.BMP", frame_bitmap(6, 300, tall_rows(5))},
+            {"S001.BMP", frame_bitmap(6, 300, tall_rows(0xFF))},
+            text("C001.TXT", " 1 , 2 \r\n")};
+}
+
+// Frame T's file: outline table at 64 (every row 0, 0), command offsets at
+// 1264 (2464 + 3 per row before), the rows from 2464.
+ByteString frame_t_slp()
+{
+    ByteString outline, offsets, rows;
+    for (int j = 0; j < 300; ++j) {
+        append(outline, hex("00 00 00 00"));
+        append(offsets, le32(2464 + 3 * j));
+        append(rows, hex("67 05 0F"));
+    }
+    return cat({slp_header(1), record(1264, 64, 6, 300, 1, 2), outline, offsets, rows});
+}
+
+ByteString cut(const ByteString& bytes, size_t size)
+{
+    return ByteString(bytes.begin(), bytes.begin() + ptrdiff_t(size));
+}
+
+// One file of a frame's set replaced.
+Files with_file(Files files, const InputFile& replacement)
+{
+    for (InputFile& f : files)
+        if (f.path == replacement.path) f = replacement;
+    return files;
+}
+
+// Inputs that the build would garble or fail on halfway are refused before
+// the output file gets a byte, also when silent, and the same command builds
+// into the empty file once they are put right.
+TEST(Build, RefusesMasksOfAnotherSizeAndBitmapsShorterThanTheirRows)
+{
+    const ByteString a_mask_rows = hex("00 78 10 00  FF FF 00 00");
+    ByteString not_8_bit = frame_bitmap(4, 2, cat({a_mask_rows, a_mask_rows}));
+    not_8_bit[28] = 24;  // +28 bits per pixel
+    const ByteString t_image = frame_bitmap(6, 300, tall_rows(5)),
+                     t_mask = frame_bitmap(6, 300, tall_rows(0xFF));
+    const std::string not_size = "S001.BMP is not the size of G001.BMP!\r\n";
+    const std::string one = "Processing 1 images into file X.SLP\r\n" + FINISHED;
+    const ByteString frame_a_slp = cat({slp_header(1), record(72, 64, 3, 2, 1, 2), hex(A_AT_64)});
+    struct Case {
+        const char* name;
+        Files broken;  // put right: `fixed`
+        Files fixed;
+        std::vector<std::string> args;
+        std::string refused;
+        std::string built;
+        ByteString slp;
+    };
+    const std::vector<std::string> args = {"/B", "X", "G001"};
+    const Case cases[] = {
+        {"mask wider", with_file(frame_a(), {"S001.BMP", frame_bitmap(4, 2, a_mask_rows)}), frame_a(), args,
+         not_size, one, frame_a_slp},
+        {"mask narrower", with_file(frame_a(), {"S001.BMP", frame_bitmap(2, 2, a_mask_rows)}), frame_a(),
+         args, not_size, one, frame_a_slp},
+        {"mask taller",
+         with_file(frame_a(), {"S001.BMP", frame_bitmap(3, 3, cat({a_mask_rows, hex("00 00 00 00")}))}),
+         frame_a(), args, not_size, one, frame_a_slp},
+        {"mask of fewer rows", with_file(frame_a(), {"S001.BMP", frame_bitmap(3, 1, hex("FF FF 00 00"))}),
+         frame_a(), args, not_size, one, frame_a_slp},
+        {"mask stored top first, one row more",
+         with_file(frame_a(), {"S001.BMP", frame_bitmap(3, -3, cat({a_mask_rows, hex("00 00 00 00")}))}),
+         frame_a(), args, not_size, one, frame_a_slp},
+        {"mask of another size, silent",
+         with_file(frame_a(), {"S001.BMP", frame_bitmap(4, 2, a_mask_rows)}),
+         frame_a(),
+         {"/S", "/B", "X", "G001"},
+         not_size,
+         "",
+         frame_a_slp},
+        {"image cut inside its rows", with_file(frame_t(), {"G001.BMP", cut(t_image, 2399)}), frame_t(), args,
+         "G001.BMP is shorter than its rows!\r\n", one, frame_t_slp()},
+        {"image cut inside its rows, silent",
+         with_file(frame_t(), {"G001.BMP", cut(t_image, 1500)}),
+         frame_t(),
+         {"/B", "X", "G001", "/S"},
+         "G001.BMP is shorter than its rows!\r\n",
+         "",
+         frame_t_slp()},
+        {"mask cut inside its rows", with_file(frame_t(), {"S001.BMP", cut(t_mask, 2000)}), frame_t(), args,
+         "S001.BMP is shorter than its rows!\r\n", one, frame_t_slp()},
+        {"image cut short and its mask of another size: the image first",
+         with_file(with_file(frame_t(), {"G001.BMP", cut(t_image, 2000)}),
+                   {"S001.BMP", frame_bitmap(6, 2, {})}),
+         frame_t(), args, "G001.BMP is shorter than its rows!\r\n", one, frame_t_slp()},
+        {"image cut short, mask missing: the image first",
+         Files{{"G001.BMP", cut(t_image, 2000)}, frame_t()[2]}, frame_t(), args,
+         "G001.BMP is shorter than its rows!\r\n", one, frame_t_slp()},
+        {"mask of another size and not 8-bit: the bit depth first",
+         with_file(frame_a(), {"S001.BMP", not_8_bit}), frame_a(), args,
+         "S001.BMP is not an uncompressed 8-bit bitmap!\r\n", one, frame_a_slp},
+        {"mask of another size and cut short: the size first",
+         with_file(frame_t(), {"S001.BMP", cut(frame_bitmap(6, 301, tall_rows(0xFF)), 1500)}), frame_t(),
+         args, not_size, one, frame_t_slp()},
+        {"second frame's mask of another size, through a wildcard",
+         frame_a() + with_file(frame_b(), {"S002.BMP", frame_bitmap(2, 2, hex("FF FF 00 00  FF FF 00 00"))}),
+         frame_a() + frame_b(),
+         {"/B", "X", "G*.BMP"},
+         "S002.BMP is not the size of G002.BMP!\r\n",
+         "Processing 2 images into file X.SLP\r\n" + FINISHED,
+         TWO_FRAMES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        for (const InputFile& f : c.broken) write_file(dir / f.path, f.bytes);
+        std::vector<std::string> listing = dir.listing();
+        listing.push_back("X.SLP");
+        std::sort(listing.begin(), listing.end());
+        const RunResult refused = run_pixform(dir.path(), c.args);
+        EXPECT_EQ(refused.status, 0);
+        EXPECT_EQ(refused.out, c.refused);
+        EXPECT_EQ(dir.listing(), listing);
+        EXPECT_EQ(to_hex(read_file(dir / "X.SLP")), "");
+
+        for (const InputFile& f : c.fixed) write_file(dir / f.path, f.bytes);
+        const RunResult built = run_pixform(dir.path(), c.args);
+        EXPECT_EQ(built.status, 0);
+        EXPECT_EQ(built.out, c.built);
+        EXPECT_EQ(to_hex(read_file(dir / "X.SLP")), to_hex(c.slp));
+    }
+}
+
+// Frame A with mask bytes of no class: 30 at the bottom row's right end
+// (the row's span still reaches it) and 01 behind the top row's opaque
+// pixel; 40 in a row's padding is no pixel. Both become one-pixel skips:
+// rows 17 05 05 0F (left 0, right 1) and 1B 05 0F (left 1, right 0).
+Files frame_a_unclassed(const std::string& g = "G001.BMP", const std::string& s = "S001.BMP",
+                        const std::string& c = "C001.TXT")
+{
+    return {{g, frame_bitmap(3, 2, hex("11 22 33 00  05 05 09 00"))},
+            {s, frame_bitmap(3, 2, hex("00 78 30 40  FF 01 00 00"))},
+            text(c, " 1 , 2 \r\n")};
+}
+
+const char* const UNCLASSED_A_AT_64 =
+    "00 00 01 00 01 00 00 00  50 00 00 00 54 00 00 00  17 05 05 0F 1B 05 0F";
+
+TEST(Build, NamesMaskBytesOfNoClassOncePerMaskFile)
+{
+    const std::string notice_1 = "S001.BMP: 2 pixels hold no mask value; built as transparent\r\n";
+    // Frame B with 1A (26, one above the player colours) at its second pixel:
+    // 17 07 05 0F.
+    const Files frame_b_unclassed = {{"G002.BMP", frame_bitmap(2, 1, hex("07 08 00 00"))},
+                                     {"S002.BMP", frame_bitmap(2, 1, hex("FF 1A 00 00"))},
+                                     text("C002.TXT", "-3 , 4 \r\n")};
+    const ByteString one_frame = cat({slp_header(1), record(72, 64, 3, 2, 1, 2), hex(UNCLASSED_A_AT_64)});
+    // Frame A' twice: at 96 (rows at 112 and 116) and at 119 (135, 139).
+    const ByteString twice =
+        cat({slp_header(2), record(104, 96, 3, 2, 1, 2), record(127, 119, 3, 2, 1, 2),
+             hex("00 00 01 00 01 00 00 00  70 00 00 00 74 00 00 00  17 05 05 0F 1B 05 0F"),
+             hex("00 00 01 00 01 00 00 00  87 00 00 00 8B 00 00 00  17 05 05 0F 1B 05 0F")});
+    const BuildCase cases[] = {
+        {"every mask byte of a class: no line",
+         frame_a(),
+         {"/B", "X", "G001"},
+         "Processing 1 images into file X.SLP\r\n" + FINISHED,
+         "X.SLP",
+         cat({slp_header(1), record(72, 64, 3, 2, 1, 2), hex(A_AT_64)})},
+        {"two pixels of no class",
+         frame_a_unclassed(),
+         {"/B", "X", "G001"},
+         "Processing 1 images into file X.SLP\r\n" + notice_1 + FINISHED,
+         "X.SLP",
+         one_frame},
+        {"silent", frame_a_unclassed(), {"/S", "/B", "X", "G001"}, "", "X.SLP", one_frame},
+        {"two masks, each at its frame",
+         frame_a_unclassed() + frame_b_unclassed,
+         {"/B", "X", "G001", "G002"},
+         "Processing 2 images into file X.SLP\r\n" + notice_1 +
+             "S002.BMP: 1 pixels hold no mask value; built as transparent\r\n" + FINISHED,
+         "X.SLP",
+         cat({slp_header(2), record(104, 96, 3, 2, 1, 2), record(123, 119, 2, 1, -3, 4),
+              hex("00 00 01 00 01 00 00 00  70 00 00 00 74 00 00 00  17 05 05 0F 1B 05 0F"),  // at 96
+              hex("00 00 00 00  7F 00 00 00  17 07 05 0F")})},                                // at 119
+        {"the notice follows the frames' order",
+         frame_a() + frame_b_unclassed,
+         {"/B", "X", "G002", "G001"},
+         "Processing 2 images into file X.SLP\r\nS002.BMP: 1 pixels hold no mask value; built as "
+         "transparent\r\n" +
+             FINISHED,
+         "X.SLP",
+         cat({slp_header(2), record(100, 96, 2, 1, -3, 4), record(116, 108, 3, 2, 1, 2),
+              hex("00 00 00 00  68 00 00 00  17 07 05 0F"),                                      // at 96
+              hex("00 00 01 00 01 00 00 00  7C 00 00 00 7F 00 00 00  27 05 0F 1B 1A 00 0F")})},  // at 108
+        {"one mask named twice",
+         frame_a_unclassed(),
+         {"/B", "X", "G001", "G001.BMP"},
+         "Processing 2 images into file X.SLP\r\n" + notice_1 + FINISHED,
+         "X.SLP",
+         twice},
+        {"one mask by names that differ in case",
+         Files{text("LIST.TXT", "g001.bmp\r\n")} + frame_a_unclassed(),
+         {"/B", "X", "G001", "@LIST.TXT"},
+         "Processing 2 images into file X.SLP\r\n" + notice_1 + FINISHED,
+         "X.SLP",
+         twice},
+    };
+    for (const BuildCase& c : cases) check(c);
+}
+
 // A frame that fails while the bodies are written: the header, the whole
 // table, the earlier frames' blocks, and of the failing frame what was
 // reached (its offsets once they are known, the rows before the failing one).
 TEST(Build, KeepsPartialOutput)
 {
     const std::string two = "Processing 2 images into file X.SLP\r\n";
-
-    // 20 x 2, but the image bitmap is its first 26 header bytes and four
-    // pixel bytes: row 1 lies at offset 10 (header bytes 10 to 25, then
-    // 05 05 05 05), row 2 would lie at -10.
-    const ByteString full_header = frame_bitmap(20, 2, {});
-    const ByteString short_image =
-        cat({ByteString(full_header.begin(), full_header.begin() + 26), hex("05 05 05 05")});
-    ByteString short_mask_rows(20, 0xFF);  // row 2, never reached
-    const ByteString mask_row_1 = cat({hex("00 FF"), ByteString(14, 0), hex("FF FF FF FF")});
-    short_mask_rows.insert(short_mask_rows.end(), mask_row_1.begin(), mask_row_1.end());
-    auto short_frame_as = [&](const std::string& number) {
-        return Files{{"G" + number + ".BMP", short_image},
-                     {"S" + number + ".BMP", frame_bitmap(20, 2, short_mask_rows)},
-                     text("C" + number + ".TXT", "-3 , 4 \r\n")};
-    };
-    const Files short_frame = short_frame_as("002");
-    // The short frame's block when it starts at B: row 1's outline entry
-    // (row 2's never written), row 1's command offset B + 16, row 1.
-    auto short_block_at = [](int32_t b) {
-        return cat({hex("01 00 00 00  00 00 00 00"), le32(b + 16), hex("00 00 00 00  17 04 39 47 05 0F")});
-    };
 
     // 1000 x 600, every pixel opaque, colours 1 and 2 in turn: each row is
     // 500 pairs of one-pixel Fills "17 01 17 02" and the end 0F, 2001 bytes,
@@ -519,9 +715,15 @@ TEST(Build, KeepsPartialOutput)
     ByteString gap_pixels(4100, 0), gap_mask(4100, 0);
     gap_pixels[1] = gap_pixels[4098] = 0x05;
     gap_mask[1] = gap_mask[4098] = 0xFF;
-    const Files gap_frame = {{"G002.BMP", frame_bitmap(4099, 1, gap_pixels)},
-                             {"S002.BMP", frame_bitmap(4099, 1, gap_mask)},
-                             text("C002.TXT", "-3 , 4 \r\n")};
+    auto gap_frame_as = [&](const std::string& number) {
+        return Files{{"G" + number + ".BMP", frame_bitmap(4099, 1, gap_pixels)},
+                     {"S" + number + ".BMP", frame_bitmap(4099, 1, gap_mask)},
+                     text("C" + number + ".TXT", "-3 , 4 \r\n")};
+    };
+    const Files gap_frame = gap_frame_as("002");
+    // The gap frame's block when it starts at B: row 1's outline entry (left
+    // 1, right 0) and its command offset B + 8; its commands never written.
+    auto gap_block_at = [](int32_t b) { return cat({hex("01 00 00 00"), le32(b + 8)}); };
 
     auto sized_frame = [](int32_t width, int32_t height) {
         return Files{{"G002.BMP", frame_bitmap(width, height, {})},
@@ -533,11 +735,6 @@ TEST(Build, KeepsPartialOutput)
     const BuildCase cases[] = {
         {"missing mask", frame_a() + Files{frame_b()[0], frame_b()[2]}, args, two + "S002.BMP not found!\r\n",
          "X.SLP", cat({slp_header(2), record(104, 96, 3, 2, 1, 2), record(0, 0, 2, 1, -3, 4), hex(A_AT_96)})},
-        {"bitmap shorter than its rows", frame_a() + short_frame, args, two + UNEXPECTED, "X.SLP",
-         cat({slp_header(2), record(104, 96, 3, 2, 1, 2), record(127, 119, 20, 2, -3, 4), hex(A_AT_96),
-              hex("01 00 00 00  00 00 00 00"),  // outline table at 119: row 1, row 2 never written
-              hex("87 00 00 00  00 00 00 00"),  // command offsets at 127
-              hex("17 04 39 47 05 0F")})},      // row 1 at 135
         {"gap of 4096", frame_a() + gap_frame, args, two + UNEXPECTED, "X.SLP",
          cat({slp_header(2), record(104, 96, 3, 2, 1, 2), record(123, 119, 4099, 1, -3, 4), hex(A_AT_96),
               hex("01 00 00 00  7F 00 00 00")})},  // row 1's entries; its commands never written
@@ -548,29 +745,30 @@ TEST(Build, KeepsPartialOutput)
          "X.SLP",
          cat({slp_header(2), record(104, 96, 3, 2, 1, 2), record(123, 119, 4099, 1, -3, 4), hex(A_AT_96),
               hex("01 00 00 00  7F 00 00 00")})},
-        // A at 192 (23 bytes), B at 215 (13), the short frame at 228.
-        {"bitmap shorter than its rows in frame 3 of 5",
-         frame_a() + frame_b() + short_frame_as("003") + frame_a("G004.BMP", "S004.BMP", "C004.TXT") +
+        // A at 192 (23 bytes), B at 215 (13), the gap frame at 228.
+        {"gap of 4096 in frame 3 of 5",
+         frame_a() + frame_b() + gap_frame_as("003") + frame_a("G004.BMP", "S004.BMP", "C004.TXT") +
              frame_b("005"),
          {"/B", "X", "G001", "G002", "G003", "G004", "G005"},
          "Processing 5 images into file X.SLP\r\n" + UNEXPECTED,
          "X.SLP",
          cat({slp_header(5), record(200, 192, 3, 2, 1, 2), record(219, 215, 2, 1, -3, 4),
-              record(236, 228, 20, 2, -3, 4), record(0, 0, 3, 2, 1, 2), record(0, 0, 2, 1, -3, 4),
+              record(232, 228, 4099, 1, -3, 4), record(0, 0, 3, 2, 1, 2), record(0, 0, 2, 1, -3, 4),
               hex("00 00 01 00 01 00 00 00  D0 00 00 00 D3 00 00 00  27 05 0F 1B 1A 00 0F"),  // A at 192
               hex("00 00 00 00  DF 00 00 00  17 07 17 08 0F"),                                // B at 215
-              short_block_at(228)})},
+              gap_block_at(228)})},
         // Frame 1's large block is written before frame 2 is made; frame 2's
         // and what frame 3 reached still follow it.
-        {"bitmap shorter than its rows behind a block of 1.2 MB",
-         wide_frame + frame_b() + short_frame_as("003"),
+        {"gap of 4096 behind a block of 1.2 MB",
+         wide_frame + frame_b() + gap_frame_as("003"),
          {"/B", "X", "G001", "G002", "G003"},
          "Processing 3 images into file X.SLP\r\n" + UNEXPECTED,
          "X.SLP",
          cat({slp_header(3), record(128 + 2400, 128, 1000, 600, 5, 6),
-              record(wide_end + 4, wide_end, 2, 1, -3, 4), record(wide_end + 21, wide_end + 13, 20, 2, -3, 4),
-              wide_block, hex("00 00 00 00"), le32(wide_end + 8), hex("17 07 17 08 0F"),  // B
-              short_block_at(wide_end + 13)})},
+              record(wide_end + 4, wide_end, 2, 1, -3, 4),
+              record(wide_end + 17, wide_end + 13, 4099, 1, -3, 4), wide_block, hex("00 00 00 00"),
+              le32(wide_end + 8), hex("17 07 17 08 0F"),  // B
+              gap_block_at(wide_end + 13)})},
         {"width 40000", frame_a() + sized_frame(40000, 1), args, two + UNEXPECTED, "X.SLP",
          cat({slp_header(2), record(104, 96, 3, 2, 1, 2), record(0, 0, 40000, 1, -3, 4), hex(A_AT_96)})},
         {"height 40000", frame_a() + sized_frame(1, 40000), args, two + UNEXPECTED, "X.SLP",

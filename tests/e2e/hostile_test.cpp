@@ -368,10 +368,9 @@ TEST(Hostile, EmptyBitmapIsNotFound)
     expect_file(dir, "OUT.SLP", ByteString());
 }
 
-// Bound: a 26-byte bitmap of 4 x 10 holds 6 rows; the 7th row would start
-// before the file, which ends the build. The block keeps the tables' entries
-// of rows 1 to 6 (empty rows, command offsets 144), with 0 between them.
-TEST(Hostile, BitmapShorterThanItsRowsEndsInTheErrorTrap)
+// Bound: a 26-byte bitmap of 4 x 10 holds 6 rows of the 10 it needs; the
+// build refuses it before the output file gets a byte.
+TEST(Hostile, BitmapShorterThanItsRowsIsRefused)
 {
     ScratchDir dir;
     write_file(dir / "G001.BMP", bitmap_head(4, 10));
@@ -379,16 +378,9 @@ TEST(Hostile, BitmapShorterThanItsRowsEndsInTheErrorTrap)
     write_file(dir / "C001.TXT", "1,2");
     const RunResult run = run_pixform(dir.path(), {"/B", "OUT", "G001"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, BUILDING_ONE + UNEXPECTED);
+    EXPECT_EQ(run.out, "G001.BMP is shorter than its rows!\r\n");
     EXPECT_EQ(dir.listing(), BUILD_INPUTS);
-    ByteString outline, offsets;
-    for (int row = 0; row < 6; ++row) {
-        outline = cat({outline, hex("00 80 00 80")});
-        offsets = cat({offsets, le32(144)});
-    }
-    expect_file(
-        dir, "OUT.SLP",
-        cat({slp_header(1), frame_record(104, 64, 4, 10, 1, 2), outline, ByteString(16, 0), offsets}));
+    expect_file(dir, "OUT.SLP", ByteString());
 }
 
 // Bound: no row.

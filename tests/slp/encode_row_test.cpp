@@ -70,10 +70,12 @@ std::vector<RunSearch> searches()
 const char* search_name(RunSearch search) { return search == RunSearch::SSE2 ? "sse2" : "portable"; }
 
 test::ByteString encode_with(RunSearch search, const uint8_t* pixels, const uint8_t* mask, int32_t width,
-                             OutlineEntry outline)
+                             OutlineEntry outline, int64_t* unclassed = nullptr)
 {
     test::ByteString out(encoded_row_room(width, outline));
-    const uint8_t* end = encode_row_with(search, pixels, mask, width, outline, out.data());
+    int64_t count = 0;
+    const uint8_t* end = encode_row_with(search, pixels, mask, width, outline, out.data(), count);
+    if (unclassed != nullptr) *unclassed = count;
     out.resize(size_t(end - out.data()));
     return out;
 }
@@ -173,9 +175,10 @@ TEST(EncodeRow, GapOf4096Fails)
         for (RunSearch search : searches()) {
             SCOPED_TRACE(search_name(search));
             test::ByteString room(encoded_row_room(row.width, outline));
-            EXPECT_THROW(
-                encode_row_with(search, row.pixels.data(), row.mask.data(), row.width, outline, room.data()),
-                Failure);
+            int64_t unclassed = 0;
+            EXPECT_THROW(encode_row_with(search, row.pixels.data(), row.mask.data(), row.width, outline,
+                                         room.data(), unclassed),
+                         Failure);
         }
         Bytes out{0xAA};
         EXPECT_THROW(encode_row(row.pixels.data(), row.mask.data(), row.width, outline, out), Failure);
@@ -264,8 +267,17 @@ void expect_round_trip(const ExactRow& row, OutlineEntry outline, const test::By
     }
 }
 
-// Both searches on one row: the same outline and the same bytes, or both
-// failing; and what they give decodes back to the row.
+// Mask bytes that are neither transparent nor of a class, counted plainly.
+int64_t unclassed_in(const std::vector<uint8_t>& mask)
+{
+    int64_t count = 0;
+    for (uint8_t m : mask) count += m != 0 && m != 255 && m != 120 && (m < 16 || m > 25);
+    return count;
+}
+
+// Both searches on one row: the same outline, the same count of mask bytes
+// of no class, and the same bytes, or both failing; and what they give
+// decodes back to the row.
 void expect_searches_agree(const ExactRow& row)
 {
     const OutlineEntry outline = scan_outline_with(RunSearch::PORTABLE, row.mask.data(), row.width());
@@ -274,19 +286,25 @@ void expect_searches_agree(const ExactRow& row)
     ASSERT_EQ(fast.right_padding, outline.right_padding);
     bool portable_failed = false, sse2_failed = false;
     test::ByteString expected, got;
+    int64_t portable_count = 0, sse2_count = 0;
     try {
-        expected = encode_with(RunSearch::PORTABLE, row.pixels.data(), row.mask.data(), row.width(), outline);
+        expected = encode_with(RunSearch::PORTABLE, row.pixels.data(), row.mask.data(), row.width(), outline,
+                               &portable_count);
     } catch (const Failure&) {
         portable_failed = true;
     }
     try {
-        got = encode_with(RunSearch::SSE2, row.pixels.data(), row.mask.data(), row.width(), outline);
+        got = encode_with(RunSearch::SSE2, row.pixels.data(), row.mask.data(), row.width(), outline,
+                          &sse2_count);
     } catch (const Failure&) {
         sse2_failed = true;
     }
     ASSERT_EQ(sse2_failed, portable_failed);
     ASSERT_EQ(to_hex(got), to_hex(expected));
-    if (!portable_failed) expect_round_trip(row, outline, expected);
+    if (portable_failed) return;
+    ASSERT_EQ(portable_count, unclassed_in(row.mask));
+    ASSERT_EQ(sse2_count, unclassed_in(row.mask));
+    expect_round_trip(row, outline, expected);
 }
 
 TEST(EncodeRow, SearchesAgreeOnSweptRows)
@@ -306,7 +324,9 @@ TEST(EncodeRow, SearchesAgreeOnEveryTailLength)
     // A visible span ending at every distance from the end of the row's
     // memory, and runs of every length up to 40, for each kind of run.
     if (!run_search_available(RunSearch::SSE2)) GTEST_SKIP() << "this build has no SSE2 search";
-    const uint8_t kinds[] = {255, 120, 19, 1};
+    // 1: a gap of no class ending on a shadow pixel; 200: the span ends on
+    // a mask byte of no class, right before the transparent padding.
+    const uint8_t kinds[] = {255, 120, 19, 1, 200};
     for (uint8_t kind : kinds) {
         for (int run = 1; run <= 40; ++run) {
             for (int right = 0; right <= 18; ++right) {
@@ -321,6 +341,44 @@ TEST(EncodeRow, SearchesAgreeOnEveryTailLength)
                 expect_searches_agree(row);
                 if (testing::Test::HasFatalFailure()) return;
             }
+        }
+    }
+}
+
+TEST(EncodeRow, CountsMaskBytesOfNoClassInRowsOfAnyLength)
+{
+    // Every `every`th byte has no class (the values next to the classes in
+    // turn), the others run through the classes, so no gap is long enough
+    // to fail. Rows of every length around sixteen and long ones.
+    struct Case {
+        const char* name;
+        int width;
+        int every;
+        int64_t count;
+    };
+    const Case CASES[] = {
+        {"empty row", 0, 1, 0},
+        {"one byte", 1, 1, 1},
+        {"fifteen", 15, 1, 15},
+        {"seventeen, every second", 17, 2, 9},
+        {"every byte of 4080", 4080, 1, 4080},
+        {"every byte of 4081", 4081, 1, 4081},
+        {"every third of 32767", 32767, 3, 10923},
+    };
+    const uint8_t unclassed[] = {1, 15, 26, 119, 121, 254};
+    const uint8_t classed[] = {0, 255, 120, 16, 25};
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> mask(size_t(c.width));
+        for (int k = 0; k < c.width; ++k)
+            mask[size_t(k)] = k % c.every == 0 ? unclassed[k % 6] : classed[k % 5];
+        const std::vector<uint8_t> pixels(mask.size(), 7);
+        const OutlineEntry outline = scan_outline(mask.data(), c.width);
+        for (RunSearch search : searches()) {
+            SCOPED_TRACE(search_name(search));
+            int64_t count = -1;
+            encode_with(search, pixels.data(), mask.data(), c.width, outline, &count);
+            EXPECT_EQ(count, c.count);
         }
     }
 }
