@@ -807,8 +807,8 @@ void write_staged(Staged& s)
         fd = ::open(s.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) break;
         if (errno == EEXIST && attempt < 100) {
-            s.temporary =
-                folder + staged_file_prefix() + std::to_string(long(::getpid())) + "-x" + std::to_string(serial++);
+            s.temporary = folder + staged_file_prefix() + std::to_string(long(::getpid())) + "-x" +
+                          std::to_string(serial++);
             continue;
         }
         if (errno == EINTR) continue;

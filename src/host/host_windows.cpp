@@ -626,8 +626,9 @@ size_t create_temporary(const std::string& path)
     static unsigned serial = 0;
     const std::string folder = path.substr(0, plain_name_start(path));
     for (int attempt = 0;; ++attempt) {
-        std::wstring name = wide_path(folder + staged_file_prefix() + std::to_string(::GetCurrentProcessId()) + "-" +
-                                      std::to_string(serial++));
+        std::wstring name =
+            wide_path(folder + staged_file_prefix() + std::to_string(::GetCurrentProcessId()) + "-" +
+                      std::to_string(serial++));
         ::AcquireSRWLockExclusive(&staged_lock);
         HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
