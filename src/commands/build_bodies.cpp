@@ -146,10 +146,9 @@ void read_held(host::File& file, int64_t length, Bytes& bytes)
 
 // The stored row that holds frame row j (1 is the top row), located from the
 // end of the file.
-const uint8_t* stored_row(const Bytes& bitmap, const ImageEntry& image, int64_t height, int64_t stride,
-                          int64_t j)
+const uint8_t* stored_row(const Bytes& bitmap, bool top_down, int64_t height, int64_t stride, int64_t j)
 {
-    const int64_t from_end = image.top_down ? height - j + 1 : j;
+    const int64_t from_end = top_down ? height - j + 1 : j;
     const int64_t offset = int64_t(bitmap.size()) - from_end * stride;
     if (offset < 0) fail("bitmap shorter than its rows");
     return bitmap.data() + offset;
@@ -213,13 +212,14 @@ void make_block_early(ImageEntry& image, const Bytes& pixels, const Bytes& mask,
     uint8_t* tables = scratch.data();
     uint8_t* o = tables + 8 * h;
     for (int64_t j = 1; j <= h; ++j) {
-        const uint8_t* mask_row = stored_row(mask, image, h, stride, j);
+        const uint8_t* mask_row = stored_row(mask, image.mask_top_down, h, stride, j);
         const OutlineEntry outline = scan_outline(mask_row, w);
         uint8_t* entry = tables + 4 * (j - 1);
         put_i16le(entry + 0, outline.left_padding);
         put_i16le(entry + 2, outline.right_padding);
         put_i32le(entry + 4 * h, int32_t(o - tables));
-        o = encode_row_at(stored_row(pixels, image, h, stride, j), mask_row, w, outline, o, image.unclassed);
+        o = encode_row_at(stored_row(pixels, image.top_down, h, stride, j), mask_row, w, outline, o,
+                          image.unclassed);
     }
     image.block.assign(tables, o);
 }
@@ -275,8 +275,8 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
         gathered.make_room(h * most_per_row);
         FrameBlock block(gathered, h, h * most_per_row);
         for (int64_t j = 1; j <= h; ++j) {
-            const uint8_t* pixel_row = stored_row(pixels, image, h, stride, j);
-            const uint8_t* mask_row = stored_row(mask, image, h, stride, j);
+            const uint8_t* pixel_row = stored_row(pixels, image.top_down, h, stride, j);
+            const uint8_t* mask_row = stored_row(mask, image.mask_top_down, h, stride, j);
             const OutlineEntry outline = scan_outline(mask_row, w);
             uint8_t* entry = block.tables() + 4 * (j - 1);
             put_i16le(entry + 0, outline.left_padding);

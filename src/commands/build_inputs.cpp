@@ -170,6 +170,7 @@ void add_image(Collecting& c, const std::string& name)
 
     entry.width = float(image.width);
     entry.top_down = image.height < 0;
+    entry.mask_top_down = mask.length > 0 ? mask.height < 0 : entry.top_down;
     entry.height = float(magnitude(image.height));
     if (image.whole && mask.whole && mask.length > 0) {
         make_block_early(entry, c.image_bytes, c.mask_bytes, c.scratch);

@@ -17,8 +17,9 @@ constexpr size_t MAX_IMAGES = 32767;
 struct ImageEntry {
     std::string name;  // as the bitmap was opened
     float width = 0;
-    float height = 0;       // the magnitude of the bitmap's height
-    bool top_down = false;  // the bitmap's height was negative: top row stored first
+    float height = 0;            // the magnitude of the bitmap's height
+    bool top_down = false;       // the bitmap's height was negative: top row stored first
+    bool mask_top_down = false;  // the same for its mask, which may be stored the other way
     float center_x = 0;
     float center_y = 0;
     // The image bitmap and its mask as the check opened them, held for the
