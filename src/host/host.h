@@ -252,6 +252,12 @@ void write_error_console(const char* data, size_t size);
 // separator ("/", and on Windows also "\" and a drive's ":").
 size_t plain_name_start(const std::string& path);
 
+// A key that two spellings of one plain path share ("../sub/G.PNG" and
+// "G.PNG" from within sub): the path with its folder resolved by the system
+// where that folder exists (on Windows also without regard to case), else
+// the path as given. Never fails.
+std::string file_key(const std::string& path);
+
 // The whole file into `bytes` and true; false, with nothing read, when no
 // file of that name exists. Any other failure to read is a failure.
 bool read_plain_file(const std::string& path, Bytes& bytes);

@@ -915,6 +915,17 @@ size_t plain_name_start(const std::string& path)
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
+std::string file_key(const std::string& path)
+{
+    const size_t start = plain_name_start(path);
+    const std::string folder = start == 0 ? std::string(".") : path.substr(0, start);
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string key = std::string(resolved) + "/" + path.substr(start);
+    std::free(resolved);
+    return key;
+}
+
 bool read_plain_file(const std::string& path, Bytes& bytes)
 {
     // Not blocking: a pipe or a device of the name must not hold the run up;

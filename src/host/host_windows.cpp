@@ -42,6 +42,21 @@ std::string to_utf8(const wchar_t* text)
     return utf16_to_utf8(std::u16string(text, text + ::wcslen(text)));
 }
 
+// The system's full path of a relative one; false when it makes none.
+bool full_path_of(const std::wstring& relative, std::wstring& full)
+{
+    full.assign(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD got = ::GetFullPathNameW(relative.c_str(), DWORD(full.size()), &full[0], nullptr);
+        if (got == 0) return false;
+        if (got < full.size()) {  // the length without the closing NUL
+            full.resize(got);
+            return true;
+        }
+        full.assign(got, L'\0');  // too small: `got` is the size needed, NUL included
+    }
+}
+
 // The system's name for one of the program's names: converted to UTF-16,
 // made a full path against the current folder (which also reads "/" as "\",
 // "." and "..", and drops trailing dots and blanks as every Windows program
@@ -52,17 +67,8 @@ std::string to_utf8(const wchar_t* text)
 // failure. Every path the host layer hands to the system comes from here.
 std::wstring wide_path(const std::string& name)
 {
-    const std::wstring relative = to_wide(name);
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD got = ::GetFullPathNameW(relative.c_str(), DWORD(full.size()), &full[0], nullptr);
-        if (got == 0) fail("no full path for name");
-        if (got < full.size()) {  // the length without the closing NUL
-            full.resize(got);
-            break;
-        }
-        full.assign(got, L'\0');  // too small: `got` is the size needed, NUL included
-    }
+    std::wstring full;
+    if (!full_path_of(to_wide(name), full)) fail("no full path for name");
     if (begins_with(full, L"\\\\?\\") || begins_with(full, L"\\\\.\\")) return full;
     if (begins_with(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
@@ -664,6 +670,15 @@ size_t plain_name_start(const std::string& path)
 {
     const size_t separator = path.find_last_of("/\\:");
     return separator == std::string::npos ? 0 : separator + 1;
+}
+
+std::string file_key(const std::string& path)
+{
+    std::u16string utf16;
+    if (!utf8_to_utf16(path, utf16)) return path;
+    std::wstring full;
+    if (!full_path_of(std::wstring(utf16.begin(), utf16.end()), full)) return path;
+    return ascii_upper(to_utf8(full.c_str()));
 }
 
 bool read_plain_file(const std::string& path, Bytes& bytes)

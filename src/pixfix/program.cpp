@@ -48,6 +48,7 @@ const char* const HELP =
 const char* const NO_SUCH_FILE = "no such file";
 const char* const NOT_8_BIT = "not an 8-bit bitmap with a colour table";
 const char* const NO_MEMORY = "not enough memory";
+const char* const SAME_TARGET = " is written from ";
 
 void print_out(const std::string& line)
 {
@@ -150,7 +151,7 @@ FrameMask& mask_of(const std::string& name, std::map<std::string, FrameMask>& ma
     const auto known = masks.find(name);
     if (known != masks.end()) return known->second;
     FrameMask& m = masks[name];
-    const auto by_name = named.find(name);
+    const auto by_name = named.find(host::file_key(name));
     if (by_name != named.end()) {
         Job& job = jobs[by_name->second];
         m.named = true;
@@ -316,7 +317,9 @@ int fix_files(const Options& options, ColourMap& map)
     int status = ALL_DONE;
     std::vector<Job> jobs(options.files.size());  // never resized: writes point into it
     std::vector<Write> writes;
-    std::map<std::string, size_t> targets;  // each target's job, the last one to name it
+    // Each target's job, by the target's file key: one file, however it is
+    // spelt, is the target of one source file.
+    std::map<std::string, size_t> targets;
     for (size_t i = 0; i < jobs.size(); ++i) {
         host::end_if_interrupted();
         Job& job = jobs[i];
@@ -325,6 +328,17 @@ int fix_files(const Options& options, ColourMap& map)
         job.mask = options.kind == KindChoice::MASK ||
                    (options.kind == KindChoice::BY_NAME && names_a_mask(job.name, name_start));
         job.target = output_name(job.name, name_start);
+        const std::string target_key = host::file_key(job.target);
+        const auto earlier = targets.find(target_key);
+        if (earlier != targets.end() && jobs[earlier->second].done &&
+            host::file_key(jobs[earlier->second].name) != host::file_key(job.name)) {
+            // Two source files of one target (G.PNG and G.BMP): the later
+            // one would replace the other's result without a word.
+            print_error(job.name + ": " + job.target + SAME_TARGET + jobs[earlier->second].name +
+                        " already; left out");
+            status = SOME_REFUSED;
+            continue;
+        }
         // The trap: a failure ends this file only.
         std::string in_hand;
         try {
@@ -337,7 +351,7 @@ int fix_files(const Options& options, ColourMap& map)
             print_error(job.name + ": " + NO_MEMORY);
         }
         if (!job.done) status = SOME_REFUSED;
-        targets[job.target] = i;
+        targets[target_key] = i;
         if (job.done && !job.mask && !job.fine && !options.dry_run) {
             writes.push_back({job.name, job.target, &job.fixed.bitmap});
             stage(writes.back());
