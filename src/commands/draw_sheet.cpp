@@ -21,10 +21,7 @@ const char* const NO_FRAME = "the file holds no frame";
 const char* const NOTHING_TO_DRAW = "no frame to draw: every frame chosen is empty or has no pixels";
 const char* const NO_IMAGE = "its record marks it as holding no image";
 const char* const SIZE_OUTSIDE = "its size lies outside 0 to 32767";
-
-constexpr int32_t MAX_FRAME_NUMBER = 32767;  // the frames /X reaches: numbers are signed 16-bit
-constexpr int32_t MAX_FRAME_SIDE = 32767;    // widths and heights that rows and paddings can carry
-constexpr int64_t CROSS_ARM = 3;             // pixels of the cross each way from the hot-spot
+constexpr int64_t CROSS_ARM = 3;  // pixels of the cross each way from the hot-spot
 constexpr uint8_t SHADOW_ALPHA = 128;
 constexpr uint8_t AMBIGUOUS_PLAYER = 1;  // player 1 paints player colour byte 104 as 120, a shadow's bytes
 

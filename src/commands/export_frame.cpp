@@ -27,7 +27,6 @@ namespace {
 
 const char* const NO_IMAGE_NUMBER = "No Image number";
 
-constexpr int32_t MAX_FRAME_SIDE = 32767;  // widths and heights that rows and paddings can carry
 // Bytes of a bitmap gathered before a write: a larger frame goes out in
 // pieces of this size, the next decoded while one is written. (Whole frames
 // of many MiB in one write were tried: clearing the fresh pages they need

@@ -12,6 +12,8 @@
 namespace pixform {
 
 constexpr int32_t CENTER_FLOOR = -2100000000;  // a centre at or below it marks no frame
+constexpr int32_t MAX_FRAME_NUMBER = 32767;    // the frames /X reaches: numbers are signed 16-bit
+constexpr int32_t MAX_FRAME_SIDE = 32767;      // widths and heights that rows and paddings can carry
 
 // "GTS.SL01.BMP" and friends: characters 4 to 8 of the short name, then the
 // frame number in hexadecimal, at least two digits.

@@ -14,8 +14,6 @@ namespace {
 const char* const FILE_NOT_FOUND = "File not found!";
 const char* const FINISHED = "Finished Processing";
 
-constexpr int32_t MAX_FRAME_NUMBER = 32767;  // frame numbers are signed 16-bit
-
 }  // namespace
 
 host::File find_slp_file(ArgumentList& arguments, const Settings& settings, int64_t& length)
