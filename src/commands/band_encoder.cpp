@@ -6,6 +6,7 @@
 #include "commands/band_encoder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "bmp/bmp_template.h"
@@ -25,6 +26,8 @@ constexpr int64_t BAND_BYTES = int64_t(1) << 16;
 // More threads than this gain nothing: the writer's copying and the
 // kernel's reading set the pace.
 constexpr int MOST_THREADS = 7;
+constexpr int64_t BYTES_A_THREAD = int64_t(2) << 20;
+constexpr int SLOTS_A_THREAD = 8;
 
 // Where the stored rows of a band begin in a bitmap of `length` bytes (rows
 // at its end), and the distance of band row k from there.
@@ -65,6 +68,7 @@ uint8_t* kept_memory = nullptr;
 BandEncoder::BandEncoder(ImageList& images, int threads) : images_(images), bands_of_(images.size(), 0)
 {
     size_t most_read = 0, most_made = 0;  // of any band
+    int64_t bytes_read = 0;               // of all bands
     for (size_t i = 0; i < images.size(); ++i) {
         const ImageEntry& image = images[i];
         // Sizes come from the bitmaps' 32-bit fields, so they are whole
@@ -81,11 +85,17 @@ BandEncoder::BandEncoder(ImageList& images, int threads) : images_(images), band
             bands_.push_back(Band{i, first, std::min(rows, h - first + 1)});
         bands_of_[i] = (h + rows - 1) / rows;
         most_read = std::max(most_read, aligned(size_t(rows * stride)));
+        bytes_read += 2 * h * stride;
         most_made = std::max(most_made, aligned(made_room(w, rows)));
     }
     if (bands_.empty()) return;
-    threads = std::max(0, std::min({threads, MOST_THREADS, int(std::min<size_t>(bands_.size() - 1, 64))}));
-    slots_.resize(size_t(2 * (threads + 1)));
+    // A thread costs its start and its wake-ups: one for each piece of
+    // bitmaps that takes about as long to encode as a thread takes to start.
+    const int64_t worth = 1 + bytes_read / BYTES_A_THREAD;
+    threads = int(
+        std::max<int64_t>(0, std::min<int64_t>({threads, MOST_THREADS, worth, int64_t(bands_.size()) - 1})));
+    // Enough slots that the threads seldom wait for the writer to free one.
+    slots_.resize(std::min(bands_.size(), size_t(SLOTS_A_THREAD * (threads + 1))));
     const size_t readings = size_t(threads) + 1;
     delete[] kept_memory;  // an earlier build's, if any
     kept_memory = nullptr;

@@ -266,7 +266,7 @@ void make_block_early(ImageEntry& image, const Bytes& pixels, const Bytes& mask,
     image.block.assign(tables, o);
 }
 
-void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& settings)
+void write_frame_bodies(BuildOutput& out, ImageList& images, BandEncoder& bands, const Settings& settings)
 {
     int64_t block_start = SLP_HEADER_SIZE + FRAME_RECORD_SIZE * int64_t(images.size());
     Bytes pixels, mask;  // each frame's in turn, storage kept
@@ -276,9 +276,6 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
     table.bytes = std::move(out.table);
     GatheredBlocks gathered(out.file, block_start);
     std::set<std::string> masks_counted;  // keys of the mask files whose pixels were counted
-    // Declared after the gathered blocks: as a failure unwinds, the threads
-    // end before the output is finished.
-    BandEncoder bands(images, band_threads());
     for (size_t i = 0; i < images.size(); ++i) {
         ImageEntry& image = images[i];
         const int64_t n = int64_t(i) + 1;
