@@ -26,7 +26,7 @@ constexpr int64_t BAND_BYTES = int64_t(1) << 16;
 // More threads than this gain nothing: the writer's copying and the
 // kernel's reading set the pace.
 constexpr int MOST_THREADS = 7;
-constexpr int64_t BYTES_A_THREAD = int64_t(2) << 20;
+constexpr int64_t BYTES_A_THREAD = int64_t(1) << 19;
 constexpr int SLOTS_A_THREAD = 8;
 
 // Where the stored rows of a band begin in a bitmap of `length` bytes (rows
@@ -112,6 +112,9 @@ BandEncoder::BandEncoder(ImageList& images, int threads) : images_(images), band
         at += 2 * most_read;
     }
     writer_reading_ = reading[0];
+    // The threads wait for the lock until all are started: a new thread
+    // that set to work at once could take the processor from this one.
+    std::lock_guard<std::mutex> lock(mutex_);
     for (int t = 0; t < threads; ++t) {
         try {
             threads_.emplace_back([this, r = reading[size_t(t) + 1]] { work(r); });
