@@ -229,6 +229,134 @@ void BandEncoder::release()
     if (idle_ > 0 && taken_ + slots_.size() >= next_ + slots_.size() / 2) work_wake_.notify_all();
 }
 
+namespace {
+
+// The most bytes of bitmaps handed over and waiting to be encoded.
+constexpr int64_t EARLY_PENDING_MOST = int64_t(1) << 25;
+constexpr size_t JOBS_A_WAKE = 4;
+
+}  // namespace
+
+EarlyBlocks::~EarlyBlocks()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    work_wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+}
+
+void EarlyBlocks::start_threads()
+{
+    // As for the bands: the threads wait for the lock until all are started.
+    for (int t = 0; t < std::min(threads_wanted_, MOST_THREADS); ++t) {
+        try {
+            threads_.emplace_back([this] { work(); });
+        } catch (const std::exception&) {
+            break;
+        }
+    }
+}
+
+void EarlyBlocks::add(size_t image, const ImageEntry& entry, Bytes& pixels, Bytes& mask)
+{
+    Job job;
+    job.image = image;
+    job.frame.width = entry.width;
+    job.frame.height = entry.height;
+    job.frame.top_down = entry.top_down;
+    job.frame.mask_top_down = entry.mask_top_down;
+    const int64_t bytes = int64_t(pixels.size() + mask.size());
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (threads_.empty() && threads_wanted_ > 0) start_threads();
+    if (threads_.empty()) {  // made here, at once; the bitmaps' storage stays
+        lock.unlock();
+        Bytes scratch;
+        try {
+            make_block_early(job.frame, pixels, mask, scratch);
+            job.made = true;
+        } catch (const Failure&) {
+        } catch (const std::bad_alloc&) {
+        }
+        lock.lock();
+        jobs_.push_back(std::move(job));
+        ++next_;
+        ++done_;
+        return;
+    }
+    while (pending_bytes_ > 0 && pending_bytes_ + bytes > EARLY_PENDING_MOST) {
+        checker_waits_ = true;
+        done_wake_.wait(lock);
+        checker_waits_ = false;
+    }
+    pending_bytes_ += bytes;
+    job.pixels = std::move(pixels);
+    job.mask = std::move(mask);
+    jobs_.push_back(std::move(job));
+    for (Bytes* b : {&pixels, &mask}) {
+        *b = Bytes();
+        if (!spare_.empty()) {
+            *b = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    // Waiting threads are woken for a few jobs at a time, not for each.
+    if (idle_ > 0 && jobs_.size() - next_ >= JOBS_A_WAKE) work_wake_.notify_all();
+}
+
+void EarlyBlocks::work()
+{
+    Bytes scratch;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        while (!stopping_ && next_ >= jobs_.size()) {
+            ++idle_;
+            work_wake_.wait(lock);
+            --idle_;
+        }
+        if (stopping_) return;
+        // The job is moved out while it is made: the list may grow meanwhile.
+        const size_t n = next_++;
+        Job job = std::move(jobs_[n]);
+        lock.unlock();
+        const int64_t bytes = int64_t(job.pixels.size() + job.mask.size());
+        try {
+            make_block_early(job.frame, job.pixels, job.mask, scratch);
+            job.made = true;
+        } catch (const Failure&) {
+        } catch (const std::bad_alloc&) {
+        }
+        lock.lock();
+        spare_.push_back(std::move(job.pixels));
+        spare_.push_back(std::move(job.mask));
+        jobs_[n] = std::move(job);
+        pending_bytes_ -= bytes;
+        ++done_;
+        if (checker_waits_) done_wake_.notify_all();
+    }
+}
+
+void EarlyBlocks::finish(ImageList& images)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    work_wake_.notify_all();  // jobs too few to have woken a thread yet
+    while (done_ < jobs_.size()) {
+        checker_waits_ = true;
+        done_wake_.wait(lock);
+        checker_waits_ = false;
+    }
+    for (Job& job : jobs_) {
+        if (!job.made) continue;
+        ImageEntry& entry = images[job.image];
+        entry.block = std::move(job.frame.block);
+        entry.unclassed = job.frame.unclassed;
+        entry.made = true;
+    }
+    jobs_.clear();
+    next_ = done_ = 0;
+}
+
 int band_threads() { return std::min(host::usable_cores() - 1, MOST_THREADS); }
 
 }  // namespace pixform

@@ -87,6 +87,49 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// Frames past the limit of open files are read whole while they are
+// checked; their blocks (make_block_early) are made here on threads while
+// the check goes on, each from bitmaps handed over with it. A block that
+// could not be made (no memory) leaves its frame to be read by name again.
+class EarlyBlocks {
+public:
+    explicit EarlyBlocks(int threads) : threads_wanted_(threads) {}
+    EarlyBlocks(const EarlyBlocks&) = delete;
+    EarlyBlocks& operator=(const EarlyBlocks&) = delete;
+    ~EarlyBlocks();
+
+    // Frame `image` of `entry`'s sizes and row orders, from these bitmaps,
+    // which are taken: `pixels` and `mask` get storage of bitmaps encoded
+    // before, to read the next ones into. Waits while the bitmaps handed
+    // over and not yet encoded are many.
+    void add(size_t image, const ImageEntry& entry, Bytes& pixels, Bytes& mask);
+    // Waits for every block and gives each to its frame (`made`).
+    void finish(ImageList& images);
+
+private:
+    struct Job {
+        size_t image;
+        ImageEntry frame;  // sizes and row orders; then the block
+        Bytes pixels, mask;
+        bool made = false;
+    };
+    void work();
+    void start_threads();
+
+    int threads_wanted_;
+    std::vector<Job> jobs_;
+    size_t next_ = 0;             // the first job no thread has taken up
+    size_t done_ = 0;             // jobs finished
+    int64_t pending_bytes_ = 0;   // bitmaps handed over and not yet encoded
+    int idle_ = 0;                // threads waiting for a job
+    std::vector<Bytes> spare_;    // storage of bitmaps encoded
+    bool checker_waits_ = false;  // for room, or for the last jobs
+    bool stopping_ = false;
+    std::mutex mutex_;
+    std::condition_variable work_wake_, done_wake_;
+    std::vector<std::thread> threads_;
+};
+
 // How many threads the bands are made on: none on one core.
 int band_threads();
 

@@ -10,6 +10,7 @@
 
 #include "bmp/bmp_header_check.h"
 #include "bmp/bmp_template.h"
+#include "commands/band_encoder.h"
 #include "commands/build_bodies.h"
 #include "host/failure.h"
 #include "text/print_items.h"
@@ -36,8 +37,9 @@ struct Collecting {
     std::set<std::string> palettes_named;  // files whose palette notice is printed
     bool holding = true;                   // false once a file found was not held: the limit is reached
     // Bitmaps past the limit, read whole to make their frame's block at
-    // once; storage kept from frame to frame.
-    Bytes image_bytes, mask_bytes, scratch;
+    // once, on the threads of `early`.
+    Bytes image_bytes, mask_bytes;
+    EarlyBlocks& early;
 };
 
 // A bitmap past the limit of open files is read whole while checked, and its
@@ -172,11 +174,9 @@ void add_image(Collecting& c, const std::string& name)
     entry.top_down = image.height < 0;
     entry.mask_top_down = mask.length > 0 ? mask.height < 0 : entry.top_down;
     entry.height = float(magnitude(image.height));
-    if (image.whole && mask.whole && mask.length > 0) {
-        make_block_early(entry, c.image_bytes, c.mask_bytes, c.scratch);
-        entry.made = true;
-    }
+    const bool early = image.whole && mask.whole && mask.length > 0;
     c.images.push_back(std::move(entry));
+    if (early) c.early.add(c.images.size() - 1, c.images.back(), c.image_bytes, c.mask_bytes);
 }
 
 // A name that must exist: probed, then added.
@@ -249,7 +249,8 @@ BuildOutput collect_inputs(ArgumentList& arguments, const Settings& settings, Im
         print_text(console(), out.name + ALREADY_EXISTS, end_line);
         end_program();
     }
-    Collecting c{images, settings, {}, true, {}, {}, {}};
+    EarlyBlocks early(band_threads());
+    Collecting c{images, settings, {}, true, {}, {}, early};
     for (int i = 3; i <= MAX_ARGUMENTS; ++i) {
         const std::string& arg = arguments.slot[size_t(i)];
         if (arg.empty()) continue;
@@ -260,6 +261,7 @@ BuildOutput collect_inputs(ArgumentList& arguments, const Settings& settings, Im
         else
             add_named_image(c, with_extension(arg, ".BMP"));
     }
+    early.finish(images);
     if (!settings.silent) {
         print_text(console(), "Processing", join);
         print_number(console(), int64_t(images.size()), join);
