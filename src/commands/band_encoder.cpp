@@ -112,15 +112,26 @@ BandEncoder::BandEncoder(ImageList& images, int threads) : images_(images), band
         at += 2 * most_read;
     }
     writer_reading_ = reading[0];
-    // The threads wait for the lock until all are started: a new thread
-    // that set to work at once could take the processor from this one.
+    if (threads == 0) return;
+    // One thread is started here and starts the others, so that the writer
+    // pays for one start. It waits for the lock until the writer lets go:
+    // a new thread that set to work at once could take the processor from
+    // the writer.
     std::lock_guard<std::mutex> lock(mutex_);
-    for (int t = 0; t < threads; ++t) {
-        try {
-            threads_.emplace_back([this, r = reading[size_t(t) + 1]] { work(r); });
-        } catch (const std::exception&) {
-            break;  // fewer threads; the writer makes what none takes up
-        }
+    try {
+        threads_.emplace_back([this, reading] {
+            std::vector<std::thread> others;
+            for (size_t t = 2; t < reading.size(); ++t) {
+                try {
+                    others.emplace_back([this, r = reading[t]] { work(r); });
+                } catch (const std::exception&) {
+                    break;  // fewer threads; the writer makes what none takes up
+                }
+            }
+            work(reading[1]);
+            for (std::thread& t : others) t.join();
+        });
+    } catch (const std::exception&) {
     }
 }
 
@@ -172,6 +183,12 @@ void BandEncoder::make(size_t b, Slot& slot, Reading reading)
         made.commands = commands;
         made.commands_size = size_t(o - commands);
         made.made = true;
+        // A frame of one band needs its files no more: they are closed here,
+        // off the writer's thread. The writer closes those of larger frames.
+        if (bands_of_[band.image] == 1) {
+            image.image_file = host::File();
+            image.mask_file = host::File();
+        }
     } catch (const Failure&) {
         made.made = false;
     } catch (const std::bad_alloc&) {
