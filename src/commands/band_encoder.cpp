@@ -248,9 +248,14 @@ void BandEncoder::release()
 
 namespace {
 
-// The most bytes of bitmaps handed over and waiting to be encoded.
-constexpr int64_t EARLY_PENDING_MOST = int64_t(1) << 25;
-constexpr size_t JOBS_A_WAKE = 4;
+// The most frames handed over and not yet made: two open files each.
+constexpr size_t EARLY_JOBS_MOST = 8;
+constexpr size_t EARLY_JOBS_FEWEST = 4;
+// Files kept for the rest of the job beside those of the frames handed
+// over: the standard streams, the output, a list file, the two bitmaps
+// being checked.
+constexpr int FILES_KEPT = 10;
+constexpr size_t JOBS_A_WAKE = 2;
 
 }  // namespace
 
@@ -264,19 +269,24 @@ EarlyBlocks::~EarlyBlocks()
     for (std::thread& t : threads_) t.join();
 }
 
-void EarlyBlocks::start_threads()
+void EarlyBlocks::make(Job& job, Reading& reading)
 {
-    // As for the bands: the threads wait for the lock until all are started.
-    for (int t = 0; t < std::min(threads_wanted_, MOST_THREADS); ++t) {
-        try {
-            threads_.emplace_back([this] { work(); });
-        } catch (const std::exception&) {
-            break;
-        }
+    try {
+        host::read_held_file(job.pixels, job.pixels_length, reading.pixels);
+        job.pixels = host::File();
+        host::read_held_file(job.mask, job.mask_length, reading.mask);
+        job.mask = host::File();
+        make_block_early(job.frame, reading.pixels, reading.mask, reading.scratch);
+        job.made = true;
+    } catch (const Failure&) {
+    } catch (const std::bad_alloc&) {
     }
+    job.pixels = host::File();
+    job.mask = host::File();
 }
 
-void EarlyBlocks::add(size_t image, const ImageEntry& entry, Bytes& pixels, Bytes& mask)
+void EarlyBlocks::add(size_t image, const ImageEntry& entry, host::File pixels, int64_t pixels_length,
+                      host::File mask, int64_t mask_length)
 {
     Job job;
     job.image = image;
@@ -284,47 +294,50 @@ void EarlyBlocks::add(size_t image, const ImageEntry& entry, Bytes& pixels, Byte
     job.frame.height = entry.height;
     job.frame.top_down = entry.top_down;
     job.frame.mask_top_down = entry.mask_top_down;
-    const int64_t bytes = int64_t(pixels.size() + mask.size());
+    job.pixels = std::move(pixels);
+    job.mask = std::move(mask);
+    job.pixels_length = pixels_length;
+    job.mask_length = mask_length;
+    // Frames handed over a few at a time cost more in hand-overs than the
+    // threads gain: with room for few open files they are made here.
+    static const size_t most = std::min<size_t>(
+        EARLY_JOBS_MOST, size_t(std::max(0, (host::files_to_open_beside_held() - FILES_KEPT) / 2)));
+    if (most < EARLY_JOBS_FEWEST) threads_wanted_ = 0;
     std::unique_lock<std::mutex> lock(mutex_);
-    if (threads_.empty() && threads_wanted_ > 0) start_threads();
-    if (threads_.empty()) {  // made here, at once; the bitmaps' storage stays
-        lock.unlock();
-        Bytes scratch;
-        try {
-            make_block_early(job.frame, pixels, mask, scratch);
-            job.made = true;
-        } catch (const Failure&) {
-        } catch (const std::bad_alloc&) {
+    if (threads_.empty() && threads_wanted_ > 0) {
+        // As for the bands: the threads wait for the lock until all are started.
+        for (int t = 0; t < std::min(threads_wanted_, MOST_THREADS); ++t) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::exception&) {
+                break;
+            }
         }
+        if (threads_.empty()) threads_wanted_ = 0;
+    }
+    if (threads_.empty()) {  // made here, at once
+        lock.unlock();
+        make(job, checker_reading_);
         lock.lock();
         jobs_.push_back(std::move(job));
         ++next_;
         ++done_;
         return;
     }
-    while (pending_bytes_ > 0 && pending_bytes_ + bytes > EARLY_PENDING_MOST) {
+    while (jobs_.size() - done_ >= most) {
+        if (idle_ > 0) work_wake_.notify_all();  // jobs too few to have woken one yet
         checker_waits_ = true;
         done_wake_.wait(lock);
         checker_waits_ = false;
     }
-    pending_bytes_ += bytes;
-    job.pixels = std::move(pixels);
-    job.mask = std::move(mask);
     jobs_.push_back(std::move(job));
-    for (Bytes* b : {&pixels, &mask}) {
-        *b = Bytes();
-        if (!spare_.empty()) {
-            *b = std::move(spare_.back());
-            spare_.pop_back();
-        }
-    }
     // Waiting threads are woken for a few jobs at a time, not for each.
     if (idle_ > 0 && jobs_.size() - next_ >= JOBS_A_WAKE) work_wake_.notify_all();
 }
 
 void EarlyBlocks::work()
 {
-    Bytes scratch;
+    Reading reading;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         while (!stopping_ && next_ >= jobs_.size()) {
@@ -337,18 +350,9 @@ void EarlyBlocks::work()
         const size_t n = next_++;
         Job job = std::move(jobs_[n]);
         lock.unlock();
-        const int64_t bytes = int64_t(job.pixels.size() + job.mask.size());
-        try {
-            make_block_early(job.frame, job.pixels, job.mask, scratch);
-            job.made = true;
-        } catch (const Failure&) {
-        } catch (const std::bad_alloc&) {
-        }
+        make(job, reading);
         lock.lock();
-        spare_.push_back(std::move(job.pixels));
-        spare_.push_back(std::move(job.mask));
         jobs_[n] = std::move(job);
-        pending_bytes_ -= bytes;
         ++done_;
         if (checker_waits_) done_wake_.notify_all();
     }

@@ -87,10 +87,11 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Frames past the limit of open files are read whole while they are
-// checked; their blocks (make_block_early) are made here on threads while
-// the check goes on, each from bitmaps handed over with it. A block that
-// could not be made (no memory) leaves its frame to be read by name again.
+// Frames past the limit of open files: the check hands over their two
+// bitmaps, still open, and their blocks (make_block_early) are read and made
+// here on threads while the check goes on; few at a time, so that few files
+// are open at once. A block that could not be made (a read that failed, no
+// memory) leaves its frame to be read by name again, where it fails alike.
 class EarlyBlocks {
 public:
     explicit EarlyBlocks(int threads) : threads_wanted_(threads) {}
@@ -98,33 +99,35 @@ public:
     EarlyBlocks& operator=(const EarlyBlocks&) = delete;
     ~EarlyBlocks();
 
-    // Frame `image` of `entry`'s sizes and row orders, from these bitmaps,
-    // which are taken: `pixels` and `mask` get storage of bitmaps encoded
-    // before, to read the next ones into. Waits while the bitmaps handed
-    // over and not yet encoded are many.
-    void add(size_t image, const ImageEntry& entry, Bytes& pixels, Bytes& mask);
+    // Frame `image` of `entry`'s sizes and row orders, from these two files
+    // of these lengths when checked; waits while many are open.
+    void add(size_t image, const ImageEntry& entry, host::File pixels, int64_t pixels_length, host::File mask,
+             int64_t mask_length);
     // Waits for every block and gives each to its frame (`made`).
     void finish(ImageList& images);
 
 private:
     struct Job {
-        size_t image;
+        size_t image = 0;
         ImageEntry frame;  // sizes and row orders; then the block
-        Bytes pixels, mask;
+        host::File pixels, mask;
+        int64_t pixels_length = 0, mask_length = 0;
         bool made = false;
     };
+    struct Reading {
+        Bytes pixels, mask, scratch;  // storage kept from job to job
+    };
+    static void make(Job& job, Reading& reading);
     void work();
-    void start_threads();
 
     int threads_wanted_;
     std::vector<Job> jobs_;
     size_t next_ = 0;             // the first job no thread has taken up
     size_t done_ = 0;             // jobs finished
-    int64_t pending_bytes_ = 0;   // bitmaps handed over and not yet encoded
     int idle_ = 0;                // threads waiting for a job
-    std::vector<Bytes> spare_;    // storage of bitmaps encoded
     bool checker_waits_ = false;  // for room, or for the last jobs
     bool stopping_ = false;
+    Reading checker_reading_;  // where the checker makes blocks, with no threads
     std::mutex mutex_;
     std::condition_variable work_wake_, done_wake_;
     std::vector<std::thread> threads_;
