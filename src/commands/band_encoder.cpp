@@ -1,12 +1,11 @@
 // Bands of rows read and encoded ahead of /B's writer. A band is read from
 // its two held bitmaps with one read each, into memory kept from band to
 // band, so that a large frame never needs its whole bitmaps in fresh pages.
-// The threads only read files and fill their slots; the writer alone writes
-// the output, prints, and closes files.
+// The threads read bitmaps, fill their slots and close the files of frames
+// they have made whole; the writer alone writes the output and prints.
 #include "commands/band_encoder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
 
 #include "bmp/bmp_template.h"
