@@ -1,10 +1,11 @@
-// Fuzz target: a whole /B build of one image from fuzzed bitmap bytes and a
-// fuzzed centre file, then /X of the built file, run through the commands'
-// own entry points in a temporary folder. A build that ends normally must
-// give a file that extracts without a failure.
+// Fuzz target: a whole /B build of one to three images from fuzzed bitmap
+// bytes and a fuzzed centre file, then /X of the built file, run through the
+// commands' own entry points in a temporary folder. A build that ends
+// normally must give a file that extracts into the same pixels and classes.
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -93,19 +94,59 @@ int32_t get_i32(const std::vector<uint8_t>& bytes, size_t at)
     return int32_t(value);
 }
 
-// The frame that came back from the built file must show every mask class
-// of the input at its place: opaque pixels with their colour, shadow, player
-// colours for the player; transparent and no-class positions as 0.
-void check_round_trip(int player, bool control_files)
+void put_i32(std::vector<uint8_t>& bytes, size_t at, int32_t value)
 {
-    const std::vector<uint8_t> image = get_file("G001.BMP"), mask = get_file("S001.BMP");
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = uint8_t(uint32_t(value) >> (8 * i));
+}
+
+// A later frame's bitmap, made from the first frame's by a shape byte: below
+// 128 its rows (the last height x stride bytes) repeated 1 + shape times, so
+// that the frame may be cut into several bands; from 128 on the same bytes
+// with the height (shape - 128) % (height + 1), the frame's last rows only.
+// A file too short to hold its size or its rows is kept as it is.
+std::vector<uint8_t> reshaped(const uint8_t* data, size_t size, uint8_t shape)
+{
+    std::vector<uint8_t> bytes(data, data + size);
+    if (size < 26) return bytes;
+    const int64_t w = get_i32(bytes, 18), stored_height = get_i32(bytes, 22);
+    const int64_t h = stored_height < 0 ? -stored_height : stored_height;
+    if (w < 0 || w > 4095 || h > 32767) return bytes;
+    const int64_t rows_size = h * ((w + 3) / 4 * 4);
+    if (rows_size > int64_t(size)) return bytes;
+    const int sign = stored_height < 0 ? -1 : 1;
+    if (shape >= 128) {
+        put_i32(bytes, 22, int32_t(sign * ((shape - 128) % (h + 1))));
+        return bytes;
+    }
+    // At most 2^18 bytes of rows and 32767 rows, so that runs stay fast.
+    int64_t times = 1 + shape;
+    if (rows_size > 0) times = std::min<int64_t>(times, (int64_t(1) << 18) / rows_size);
+    if (h > 0) times = std::min<int64_t>(times, 32767 / h);
+    times = std::max<int64_t>(times, 1);
+    const uint8_t* rows = data + size - size_t(rows_size);
+    for (int64_t t = 1; t < times; ++t) bytes.insert(bytes.end(), rows, rows + rows_size);
+    put_i32(bytes, 22, int32_t(sign * h * times));
+    return bytes;
+}
+
+// Frame n that came back from the built file must show every mask class of
+// its input at its place: opaque pixels with their colour, shadow, player
+// colours for the player; transparent and no-class positions as 0.
+void check_round_trip(int n, int player, bool control_files)
+{
+    const std::string number = std::to_string(n);
+    const std::vector<uint8_t> image = get_file(("G00" + number + ".BMP").c_str());
+    const std::vector<uint8_t> mask = get_file(("S00" + number + ".BMP").c_str());
     const int64_t w = get_i32(image, 18), stored_height = get_i32(image, 22);
     const int64_t h = stored_height < 0 ? -stored_height : stored_height;
     const int64_t stride = (w + 3) / 4 * 4;
-    const std::vector<uint8_t> got_image = get_file("G.SLP01.BMP"), got_mask = get_file("S.SLP01.BMP");
+    const std::vector<uint8_t> got_image = get_file(("G.SLP0" + number + ".BMP").c_str());
+    const std::vector<uint8_t> got_mask = get_file(("S.SLP0" + number + ".BMP").c_str());
     if (got_image.empty()) {  // only a centre at or below the floor exports nothing
         const std::vector<uint8_t> built = get_file("OUT.SLP");
-        if (get_i32(built, 56) > CENTER_FLOOR && get_i32(built, 60) > CENTER_FLOOR) std::abort();
+        const size_t record = 32 + 32 * size_t(n - 1);
+        if (get_i32(built, record + 24) > CENTER_FLOOR && get_i32(built, record + 28) > CENTER_FLOOR)
+            std::abort();
         return;
     }
     if (int64_t(got_image.size()) != 1078 + h * stride) std::abort();
@@ -135,12 +176,12 @@ void check_round_trip(int player, bool control_files)
 
 // Runs one command; true when it ended normally or by the program's own end.
 bool run_command(void (*command)(pixform::ArgumentList&, const pixform::Settings&), const char* name,
-                 const pixform::Settings& settings, bool& ended)
+                 const pixform::Settings& settings, int frames, bool& ended)
 {
     pixform::ArgumentList arguments;
     arguments.slot[1] = name;
     arguments.slot[2] = "OUT";
-    arguments.slot[3] = "G001";
+    for (int n = 1; n <= frames; ++n) arguments.slot[size_t(2 + n)] = "G00" + std::to_string(n);
     ended = false;
     try {
         command(arguments, settings);
@@ -156,36 +197,47 @@ bool run_command(void (*command)(pixform::ArgumentList&, const pixform::Settings
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Byte 0: bit 0 splits the rest into an image and a different mask,
-    // bit 1 sets /N, the high nibble picks the player. Byte 1: the centre
-    // file's length, then its bytes, then the bitmap bytes.
+    // Byte 0: bit 0 splits the bitmap bytes into an image and a different
+    // mask, bit 1 sets /N, bit 2 adds a second frame and then bit 3 a third,
+    // the high nibble picks the player. Byte 1: the centre file's length,
+    // then its bytes, then the bitmap bytes; with more frames, the input's
+    // last byte (and the one before it) shapes frame 2 (and 3) from frame 1
+    // (`reshaped`), with the same centre file.
     if (size < 2) return 0;
     enter_work_folder();
     empty_folder();
     pixform::console().to_stdout = false;
     const uint8_t flags = data[0];
+    const int frames = (flags & 4) ? ((flags & 8) ? 3 : 2) : 1;
+    if (size < 2 + size_t(frames - 1)) return 0;
+    const uint8_t* shapes = data + size - (frames - 1);
+    size -= size_t(frames - 1);
     const size_t centre_length = data[1] < size - 2 ? data[1] : size - 2;
     const uint8_t* centre = data + 2;
     const uint8_t* bitmap = centre + centre_length;
     const size_t bitmap_length = size - 2 - centre_length;
-    put_file("C001.TXT", centre, centre_length);
-    if (flags & 1) {
-        put_file("G001.BMP", bitmap, bitmap_length / 2);
-        put_file("S001.BMP", bitmap + bitmap_length / 2, bitmap_length - bitmap_length / 2);
-    } else {
-        put_file("G001.BMP", bitmap, bitmap_length);
-        put_file("S001.BMP", bitmap, bitmap_length);
+    const size_t image_length = (flags & 1) ? bitmap_length / 2 : bitmap_length;
+    const uint8_t* mask = (flags & 1) ? bitmap + image_length : bitmap;
+    const size_t mask_length = bitmap_length - ((flags & 1) ? image_length : 0);
+    for (int n = 1; n <= frames; ++n) {
+        const std::string number = std::to_string(n);
+        const uint8_t shape = n == 1 ? 0 : shapes[frames - n];
+        const std::vector<uint8_t> image_bytes = reshaped(bitmap, image_length, shape);
+        const std::vector<uint8_t> mask_bytes = reshaped(mask, mask_length, shape);
+        put_file(("C00" + number + ".TXT").c_str(), centre, centre_length);
+        put_file(("G00" + number + ".BMP").c_str(), image_bytes.data(), image_bytes.size());
+        put_file(("S00" + number + ".BMP").c_str(), mask_bytes.data(), mask_bytes.size());
     }
 
     pixform::Settings settings;
     settings.no_control_files = (flags & 2) ? 1 : 0;
     settings.player = int16_t((flags >> 4) % 9);
     bool ended = false;
-    const bool built = run_command(pixform::build_slp, "/B", settings, ended);
+    const bool built = run_command(pixform::build_slp, "/B", settings, frames, ended);
     if (built && !ended) {
         // A file this build wrote whole must extract without a failure.
-        if (!run_command(pixform::extract_all, "/X", settings, ended) || ended) std::abort();
-        check_round_trip(settings.player, !settings.no_control_files);
+        if (!run_command(pixform::extract_all, "/X", settings, frames, ended) || ended) std::abort();
+        for (int n = 1; n <= frames; ++n) check_round_trip(n, settings.player, !settings.no_control_files);
     }
     pixform::console().bytes.clear();
     pixform::console().column = 0;
