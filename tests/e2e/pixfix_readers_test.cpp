@@ -130,8 +130,8 @@ TEST(PixfixReaders, FilesOfRealWritersAreReadAsTheirWritersMeanThemOrRefusedWith
 // address space than that at start, and wine has no such limit.
 TEST(PixfixReaders, AFileThatDoesNotFitInMemorySaysNotEnoughMemory)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer cannot start inside 512 MiB";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the address and thread sanitizers cannot start inside 512 MiB";
 #endif
     if (under_runner()) GTEST_SKIP() << "the limit is a POSIX one";
     const uint64_t row_bytes = 1 + 32767 / 8 + 1;  // filter byte, 4096 bytes of pixels
