@@ -24,8 +24,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
+#include <unordered_map>
 
 #include "host/failure.h"
 #include "host/host.h"
@@ -71,20 +71,34 @@ File::~File()
 
 namespace {
 
-// One folder's entries: the exact names, and for each upper-cased name the
-// first entry in byte order that has it.
+// One folder's entries: each name with what the listing itself marks it as,
+// and for each upper-cased name the first entry in byte order that has it.
+// Hash tables, since a job that makes many files in one folder adds each.
 struct FolderIndex {
+    enum Kind : uint8_t { OTHER, REGULAR, FOLDER };
     bool readable = false;
-    std::set<std::string> exact;
-    std::map<std::string, std::string> by_upper;
-    std::set<std::string> regular;  // entries the listing itself marks as regular files
-    std::set<std::string> folders;  // entries the listing itself marks as folders
+    std::unordered_map<std::string, Kind> entries;
+    std::unordered_map<std::string, std::string> by_upper;
+
+    void add(const std::string& name, Kind kind)
+    {
+        entries.emplace(name, kind);
+        auto placed = by_upper.emplace(ascii_upper(name), name);
+        if (!placed.second && name < placed.first->second) placed.first->second = name;
+    }
+    bool has(const std::string& name, Kind kind) const
+    {
+        auto it = entries.find(name);
+        return it != entries.end() && it->second == kind;
+    }
 };
 
+// The listings of the run. Never torn down: they go with the process, not
+// node by node before it ends.
 std::map<std::string, std::unique_ptr<FolderIndex>>& folder_cache()
 {
-    static std::map<std::string, std::unique_ptr<FolderIndex>> cache;
-    return cache;
+    static auto* cache = new std::map<std::string, std::unique_ptr<FolderIndex>>;
+    return *cache;
 }
 
 FolderIndex& index_folder(const std::string& path)
@@ -98,13 +112,11 @@ FolderIndex& index_folder(const std::string& path)
         while (dirent* entry = ::readdir(dir)) {
             std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
-            index->exact.insert(name);
-            if (entry->d_type == DT_REG) index->regular.insert(name);
-            if (entry->d_type == DT_DIR) index->folders.insert(name);
+            index->add(name, entry->d_type == DT_REG   ? FolderIndex::REGULAR
+                             : entry->d_type == DT_DIR ? FolderIndex::FOLDER
+                                                       : FolderIndex::OTHER);
         }
         ::closedir(dir);
-        for (const std::string& name : index->exact)  // byte order
-            index->by_upper.emplace(ascii_upper(name), name);
     }
     return *cache.emplace(path, std::move(index)).first->second;
 }
@@ -132,7 +144,7 @@ std::string match_entry(const std::string& folder, const std::string& name)
     if (folder_cache().count(key) == 0 && path_exists(join_path(folder, name))) return name;
     FolderIndex& index = index_folder(key);
     if (!index.readable) return path_exists(join_path(folder, name)) ? name : std::string();
-    if (index.exact.count(name)) return name;
+    if (index.entries.count(name)) return name;
     auto it = index.by_upper.find(ascii_upper(name));
     return it == index.by_upper.end() ? std::string() : it->second;
 }
@@ -151,7 +163,7 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 // Whether a path names a folder, asked once per path and run.
 bool is_folder(const std::string& path)
 {
-    static std::map<std::string, bool> known;
+    static auto& known = *new std::map<std::string, bool>;  // never torn down
     auto it = known.find(path);
     if (it != known.end()) return it->second;
     struct stat st;
@@ -165,7 +177,7 @@ bool is_folder(const std::string& path)
 bool listed_as_folder(const std::string& folder, const std::string& entry)
 {
     auto it = folder_cache().find(folder.empty() ? "." : folder);
-    return it != folder_cache().end() && it->second->folders.count(entry) != 0;
+    return it != folder_cache().end() && it->second->has(entry, FolderIndex::FOLDER);
 }
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -235,9 +247,7 @@ void note_created(const Resolved& r)
     if (r.exists) return;
     FolderIndex& index = index_folder(r.folder.empty() ? "." : r.folder);
     if (!index.readable) return;
-    index.exact.insert(r.last);
-    index.by_upper.emplace(ascii_upper(r.last), r.last);
-    index.regular.insert(r.last);
+    index.add(r.last, FolderIndex::REGULAR);
 }
 
 int open_checked(const std::string& path, int flags)
@@ -661,12 +671,13 @@ std::vector<std::string> list_matching(const std::string& folder, const std::str
     Resolved r = resolve(folder + "X");  // the folder part, resolved like any name's
     if (!r.folder_found) return names;
     FolderIndex& index = index_folder(r.folder.empty() ? "." : r.folder);
-    for (const std::string& name : index.exact) {
+    for (const auto& entry : index.entries) {
+        const std::string& name = entry.first;
         if (!wildcard_match(pattern, name)) continue;
         // Only entries the listing does not mark as regular (links, and file
         // systems that give no type) need a look at the file itself.
         struct stat st;
-        if (index.regular.count(name) ||
+        if (entry.second == FolderIndex::REGULAR ||
             (::stat(join_path(r.folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)))
             names.push_back(name);
     }
