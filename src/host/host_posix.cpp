@@ -71,25 +71,66 @@ File::~File()
 
 namespace {
 
-// One folder's entries: each name with what the listing itself marks it as,
-// and for each upper-cased name the first entry in byte order that has it.
-// Hash tables, since a job that makes many files in one folder adds each.
+// One folder's entries, as the listing marks them, by their upper-cased
+// names: for each, the entry first in byte order, then any others. One hash
+// table, since a job that makes many files in one folder adds each.
 struct FolderIndex {
     enum Kind : uint8_t { OTHER, REGULAR, FOLDER };
+    struct Entry {
+        std::string name;
+        Kind kind;
+    };
+    struct Names {
+        Entry first;
+        std::vector<Entry> others;
+    };
     bool readable = false;
-    std::unordered_map<std::string, Kind> entries;
-    std::unordered_map<std::string, std::string> by_upper;
+    std::unordered_map<std::string, Names> by_upper;
 
     void add(const std::string& name, Kind kind)
     {
-        entries.emplace(name, kind);
-        auto placed = by_upper.emplace(ascii_upper(name), name);
-        if (!placed.second && name < placed.first->second) placed.first->second = name;
+        auto placed = by_upper.try_emplace(ascii_upper(name));
+        Names& names = placed.first->second;
+        if (placed.second) {
+            names.first = Entry{name, kind};
+            return;
+        }
+        if (exact(names, name) != nullptr) return;
+        Entry entry{name, kind};
+        if (name < names.first.name) std::swap(entry, names.first);
+        names.others.push_back(std::move(entry));
+    }
+    // The entry that stands for `name`: the exact name wins, otherwise the
+    // first in byte order that matches without regard to case. Null for none.
+    const Entry* find(const std::string& name) const
+    {
+        auto it = by_upper.find(ascii_upper(name));
+        if (it == by_upper.end()) return nullptr;
+        const Entry* same = exact(it->second, name);
+        return same != nullptr ? same : &it->second.first;
     }
     bool has(const std::string& name, Kind kind) const
     {
-        auto it = entries.find(name);
-        return it != entries.end() && it->second == kind;
+        const Entry* entry = find(name);
+        return entry != nullptr && entry->name == name && entry->kind == kind;
+    }
+    template <typename Visit>
+    void each(Visit visit) const
+    {
+        for (const auto& names : by_upper) {
+            visit(names.second.first);
+            for (const Entry& entry : names.second.others) visit(entry);
+        }
+    }
+
+private:
+    static const Entry* exact(const Names& names, const std::string& name)
+    {
+        if (names.first.name == name) return &names.first;
+        for (const Entry& entry : names.others) {
+            if (entry.name == name) return &entry;
+        }
+        return nullptr;
     }
 };
 
@@ -101,11 +142,24 @@ std::map<std::string, std::unique_ptr<FolderIndex>>& folder_cache()
     return *cache;
 }
 
+// The listing of a folder read this run ("." for the current one), or null.
+// The last one asked for is kept at hand: a job asks for one folder many
+// times in a row.
+FolderIndex* listed(const std::string& key)
+{
+    static const std::string* last_key = nullptr;
+    static FolderIndex* last = nullptr;
+    if (last_key != nullptr && *last_key == key) return last;
+    auto it = folder_cache().find(key);
+    if (it == folder_cache().end()) return nullptr;
+    last_key = &it->first;
+    last = it->second.get();
+    return last;
+}
+
 FolderIndex& index_folder(const std::string& path)
 {
-    auto& cache = folder_cache();
-    auto it = cache.find(path);
-    if (it != cache.end()) return *it->second;
+    if (FolderIndex* index = listed(path)) return *index;
     auto index = std::make_unique<FolderIndex>();
     if (DIR* dir = ::opendir(path.c_str())) {
         index->readable = true;
@@ -118,7 +172,7 @@ FolderIndex& index_folder(const std::string& path)
         }
         ::closedir(dir);
     }
-    return *cache.emplace(path, std::move(index)).first->second;
+    return *folder_cache().emplace(path, std::move(index)).first->second;
 }
 
 std::string join_path(const std::string& folder, const std::string& name)
@@ -141,12 +195,11 @@ std::string match_entry(const std::string& folder, const std::string& name)
     // An exact name needs no listing: a folder is read only when a name has
     // to be matched without regard to case.
     const std::string key = folder.empty() ? "." : folder;
-    if (folder_cache().count(key) == 0 && path_exists(join_path(folder, name))) return name;
+    if (listed(key) == nullptr && path_exists(join_path(folder, name))) return name;
     FolderIndex& index = index_folder(key);
     if (!index.readable) return path_exists(join_path(folder, name)) ? name : std::string();
-    if (index.entries.count(name)) return name;
-    auto it = index.by_upper.find(ascii_upper(name));
-    return it == index.by_upper.end() ? std::string() : it->second;
+    const FolderIndex::Entry* entry = index.find(name);
+    return entry == nullptr ? std::string() : entry->name;
 }
 
 struct Resolved {
@@ -176,8 +229,8 @@ bool is_folder(const std::string& path)
 // folder itself (not a link to one), which needs no look at the entry.
 bool listed_as_folder(const std::string& folder, const std::string& entry)
 {
-    auto it = folder_cache().find(folder.empty() ? "." : folder);
-    return it != folder_cache().end() && it->second->has(entry, FolderIndex::FOLDER);
+    const FolderIndex* index = listed(folder.empty() ? "." : folder);
+    return index != nullptr && index->has(entry, FolderIndex::FOLDER);
 }
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -193,20 +246,13 @@ Resolved resolve(const std::string& name, bool ask_last = true)
     if (name.size() >= 2 && name[1] == ':' && is_drive_letter(name[0])) pos = 2;
     if (pos < name.size() && is_separator(name[pos])) folder = "/";
 
-    std::vector<std::string> parts;
-    std::string part;
-    for (size_t i = pos; i < name.size(); ++i) {
-        if (is_separator(name[i])) {
-            parts.push_back(part);
-            part.clear();
-        } else {
-            part += name[i];
-        }
-    }
-    parts.push_back(part);  // the last part, possibly empty
-
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        const std::string& p = parts[i];
+    // Each part up to a separator names a folder; the part behind the last
+    // one, possibly empty, is the last part.
+    const char* const separators = "\\/";
+    size_t start = pos;
+    for (size_t end = name.find_first_of(separators, start); end != std::string::npos;
+         start = end + 1, end = name.find_first_of(separators, start)) {
+        const std::string p = name.substr(start, end - start);
         if (p.empty() || p == ".") continue;
         if (p == "..") {
             folder = join_path(folder.empty() ? "." : folder, "..");
@@ -223,10 +269,10 @@ Resolved resolve(const std::string& name, bool ask_last = true)
     }
     r.folder_found = true;
     r.folder = folder;
-    const std::string& last = parts.back();
+    const std::string last = name.substr(start);
     std::string found;
     const bool named = !last.empty() && last != "." && last != "..";
-    if (named && !ask_last && folder_cache().count(folder.empty() ? "." : folder) == 0) {
+    if (named && !ask_last && listed(folder.empty() ? "." : folder) == nullptr) {
         found = last;
         r.unchecked = true;
     } else if (named) {
@@ -671,16 +717,15 @@ std::vector<std::string> list_matching(const std::string& folder, const std::str
     Resolved r = resolve(folder + "X");  // the folder part, resolved like any name's
     if (!r.folder_found) return names;
     FolderIndex& index = index_folder(r.folder.empty() ? "." : r.folder);
-    for (const auto& entry : index.entries) {
-        const std::string& name = entry.first;
-        if (!wildcard_match(pattern, name)) continue;
+    index.each([&](const FolderIndex::Entry& entry) {
+        if (!wildcard_match(pattern, entry.name)) return;
         // Only entries the listing does not mark as regular (links, and file
         // systems that give no type) need a look at the file itself.
         struct stat st;
-        if (entry.second == FolderIndex::REGULAR ||
-            (::stat(join_path(r.folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)))
-            names.push_back(name);
-    }
+        if (entry.kind == FolderIndex::REGULAR ||
+            (::stat(join_path(r.folder, entry.name).c_str(), &st) == 0 && S_ISREG(st.st_mode)))
+            names.push_back(entry.name);
+    });
     sort_listing(names);
     return names;
 }
