@@ -34,11 +34,14 @@ const char* const NO_IMAGE_NUMBER = "No Image number";
 constexpr size_t FLUSH_AT = size_t(256) << 10;
 constexpr size_t ROW_ROOM = MAX_ROW_BYTES + 4;  // the decoder's room for one row and its alignment
 // Between the decoder thread and the writer: the pieces' descriptors, and
-// for the image rows and the mask rows one ring each, room for two pieces of
-// the largest size, so that one is decoded while the other is written.
+// for the image rows and the mask rows one ring each. A ring holds pieces
+// of up to RING_BYTES in all, room for two of the largest (one decoded while
+// the other is written), each piece in one stretch: a piece that begins near
+// the ring's end runs on into MAX_ROOM bytes behind it.
 constexpr size_t PIECE_SLOTS = 128;
 constexpr size_t PIECE_ALIGN = 64;
-constexpr size_t RING_BYTES = 2 * (FLUSH_AT + ROW_ROOM + PIECE_ALIGN);
+constexpr size_t MAX_ROOM = (FLUSH_AT + ROW_ROOM + PIECE_ALIGN - 1) / PIECE_ALIGN * PIECE_ALIGN;
+constexpr size_t RING_BYTES = 2 * MAX_ROOM;
 
 // A bitmap's length when its rows are as long as the frame's width (those
 // of a damaged file may be longer or shorter).
@@ -356,7 +359,7 @@ public:
     {
         room = aligned(room);
         if (!wait_until(room)) return false;
-        piece.ring_start = place(head_, room);
+        piece.ring_start = head_;
         piece.image = images_ + piece.ring_start % RING_BYTES;
         piece.mask = masks_ + piece.ring_start % RING_BYTES;
         piece.room = room;
@@ -414,22 +417,15 @@ private:
     // their pages in as it first fills them.
     static uint8_t* ring_memory(int n)
     {
-        static uint8_t* const rings[2] = {new uint8_t[RING_BYTES], new uint8_t[RING_BYTES]};
+        static uint8_t* const rings[2] = {new uint8_t[RING_BYTES + MAX_ROOM], new uint8_t[RING_BYTES + MAX_ROOM]};
         return rings[n];
     }
     static uint64_t aligned(uint64_t bytes) { return (bytes + PIECE_ALIGN - 1) / PIECE_ALIGN * PIECE_ALIGN; }
-    // Where `room` bytes begin in the rings from `head` on: there, or at the
-    // rings' front when they would run past the end. A room of at most half
-    // the rings always fits once the rings are empty.
-    static uint64_t place(uint64_t head, uint64_t room)
-    {
-        const uint64_t offset = head % RING_BYTES;
-        return offset + room <= RING_BYTES ? head : head + (RING_BYTES - offset);
-    }
-    static bool fits(uint64_t head, uint64_t room, uint64_t released)
-    {
-        return place(head, room) + room - released <= RING_BYTES;
-    }
+    // Whether `room` bytes fit behind `head` with the bytes from `released`
+    // on still held. Counted from the first piece, the pieces held lie in
+    // less than one ring's length, so a piece's stretch in memory (from its
+    // start modulo the ring's length) meets no other's.
+    static bool fits(uint64_t head, uint64_t room, uint64_t released) { return head + room - released <= RING_BYTES; }
     bool may_go_on(uint64_t room) const
     {
         return room == 0 ? produced_ - consumed_shown_.load() < PIECE_SLOTS : fits(head_, room, released_.load());
@@ -490,7 +486,7 @@ void export_on_two_threads(const SlpFile& file, int32_t first, int32_t last, con
     // the thread.
     const int32_t from = first < last ? first + 1 : first;
     PieceRing& r = *ring;
-    DecoderThread decoder{r, std::thread([&] {
+    DecoderThread decoder{r, host::start_thread([&] {
                               decode_frames(
                                   file, from, last, settings, [&] { return r.take_piece(); },
                                   [&](Piece& piece, size_t room) { return r.give_room(piece, room); },
