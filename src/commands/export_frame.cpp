@@ -396,9 +396,10 @@ public:
         const uint64_t ready = produced_shown_.load() - consumed_;
         const uint64_t head = head_shown_.load();
         const uint64_t wanted = wanted_.load();
-        const bool worth = wanted == 0 ? PIECE_SLOTS - ready >= PIECE_SLOTS / 2 || ready <= 1
-                                       : fits(head, wanted, piece->ring_end) &&
-                                             (RING_BYTES - (head - piece->ring_end) >= RING_BYTES / 2 || ready <= 1);
+        const bool worth = wanted == 0
+                               ? PIECE_SLOTS - ready >= PIECE_SLOTS / 2 || ready <= 1
+                               : fits(head, wanted, piece->ring_end) &&
+                                     (RING_BYTES - (head - piece->ring_end) >= RING_BYTES / 2 || ready <= 1);
         if (worth) {
             std::lock_guard<std::mutex> held(lock_);
             decoder_wake_.notify_one();
@@ -417,7 +418,8 @@ private:
     // their pages in as it first fills them.
     static uint8_t* ring_memory(int n)
     {
-        static uint8_t* const rings[2] = {new uint8_t[RING_BYTES + MAX_ROOM], new uint8_t[RING_BYTES + MAX_ROOM]};
+        static uint8_t* const rings[2] = {new uint8_t[RING_BYTES + MAX_ROOM],
+                                          new uint8_t[RING_BYTES + MAX_ROOM]};
         return rings[n];
     }
     static uint64_t aligned(uint64_t bytes) { return (bytes + PIECE_ALIGN - 1) / PIECE_ALIGN * PIECE_ALIGN; }
@@ -425,10 +427,14 @@ private:
     // on still held. Counted from the first piece, the pieces held lie in
     // less than one ring's length, so a piece's stretch in memory (from its
     // start modulo the ring's length) meets no other's.
-    static bool fits(uint64_t head, uint64_t room, uint64_t released) { return head + room - released <= RING_BYTES; }
+    static bool fits(uint64_t head, uint64_t room, uint64_t released)
+    {
+        return head + room - released <= RING_BYTES;
+    }
     bool may_go_on(uint64_t room) const
     {
-        return room == 0 ? produced_ - consumed_shown_.load() < PIECE_SLOTS : fits(head_, room, released_.load());
+        return room == 0 ? produced_ - consumed_shown_.load() < PIECE_SLOTS
+                         : fits(head_, room, released_.load());
     }
 
     // Sleeps until a slot (`room` 0) or the room is free, or the writer has

@@ -423,7 +423,8 @@ FileImage read_file_image(File& file, int64_t length)
 #else
     const int all_at_once = 0;
 #endif
-    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | all_at_once, -1, 0);
+    void* memory =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | all_at_once, -1, 0);
     if (memory == MAP_FAILED) fail("out of memory");
     FileImage image(static_cast<uint8_t*>(memory), size);
     read_exact(int(file.handle()), image.data(), size);

@@ -620,7 +620,8 @@ TEST(Extract, FramesOfManySizesComeOutWholeWithAndWithoutTheDecoderThread)
             const test::RunResult r =
                 test::run_pixform_with_size_limit(dir.path(), {"/X", "SLP00777", "/P8"}, 0, one_core);
             EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.out, "Processing 60 images from SLP00777.SLP\r\n" + (failing ? UNEXPECTED : FINISHED));
+            EXPECT_EQ(r.out,
+                      "Processing 60 images from SLP00777.SLP\r\n" + (failing ? UNEXPECTED : FINISHED));
             std::vector<std::string> names = {"SLP00777.SLP"};
             for (const auto& file : expected) names.push_back(file.first);
             EXPECT_EQ(dir.listing(), sorted(names));
