@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "bmp/bmp_template.h"
+#include "commands/band_encoder.h"
 #include "commands/pending_write.h"
 #include "host/failure.h"
 #include "slp/encode_row.h"
@@ -179,6 +180,47 @@ int64_t place_made_block(ImageEntry& image, int64_t n, int64_t start, Bytes& tab
     return start + size;
 }
 
+// A frame's block from its bands, made ahead, placed behind the gathered
+// blocks at `start`; its record gets its two offsets. False, with nothing
+// gathered, where a band was not made or the block would end past the
+// largest offset: the frame is then made as if there were no bands.
+bool place_bands(ImageEntry& image, int64_t n, int64_t start, Bytes& table, GatheredBlocks& gathered,
+                 BandEncoder& bands, int64_t& unclassed)
+{
+    const int32_t w = round_to_int16(image.width);
+    const int64_t h = round_to_int32(image.height);
+    const int64_t most = h * (8 + int64_t(encoded_row_room(w, OutlineEntry())));
+    gathered.make_room(most);
+    const size_t first = gathered.used;
+    gathered.data_of_size(first + size_t(std::min(most, RESERVED_BYTES)), first);
+    size_t end = first + size_t(8 * h);  // where the next band's commands go
+    bool whole = start + 8 * h <= INT32_MAX;
+    for (int64_t left = bands.bands_of(size_t(n - 1)); left > 0; --left) {
+        const MadeBand& band = bands.take();
+        whole = whole && band.made && start + int64_t(end - first + band.commands_size) <= INT32_MAX;
+        if (whole) {
+            uint8_t* tables = gathered.data_of_size(end + band.commands_size, end) + first;
+            const size_t row = size_t(band.first_row - 1);
+            std::memcpy(tables + 4 * row, band.outlines, size_t(4 * band.rows));
+            const int64_t commands_at = start + int64_t(end - first);
+            for (size_t k = 0; k < size_t(band.rows); ++k)
+                put_i32le(tables + 4 * h + 4 * (row + k), int32_t(commands_at + band.row_starts[k]));
+            std::memcpy(tables - first + end, band.commands, band.commands_size);
+            end += band.commands_size;
+            unclassed += band.unclassed;
+        }
+        bands.release();
+    }
+    if (!whole) return false;
+    uint8_t* record = table.data() + FRAME_RECORD_SIZE * n;
+    put_i32le(record + 0, int32_t(start + 4 * h));  // +0 command_table_offset
+    put_i32le(record + 4, int32_t(start));          // +4 outline_table_offset
+    gathered.used = end;
+    image.image_file = host::File();
+    image.mask_file = host::File();
+    return true;
+}
+
 // A mask file's name as a key that names which differ only in letter case,
 // or in the folder separator, share: the same file to the look-up.
 std::string mask_key(const std::string& mask_name)
@@ -224,7 +266,7 @@ void make_block_early(ImageEntry& image, const Bytes& pixels, const Bytes& mask,
     image.block.assign(tables, o);
 }
 
-void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& settings)
+void write_frame_bodies(BuildOutput& out, ImageList& images, BandEncoder& bands, const Settings& settings)
 {
     int64_t block_start = SLP_HEADER_SIZE + FRAME_RECORD_SIZE * int64_t(images.size());
     Bytes pixels, mask;  // each frame's in turn, storage kept
@@ -248,12 +290,19 @@ void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& set
                            end_line);
             continue;
         }
+        int64_t unclassed = 0;
+        if (bands.planned(i) && place_bands(image, n, block_start, table.bytes, gathered, bands, unclassed)) {
+            block_start = gathered.start + int64_t(gathered.used);
+            if (counting && unclassed > 0)
+                print_text(console(), mask_name + ": " + std::to_string(unclassed) + UNCLASSED, end_line);
+            continue;
+        }
+        unclassed = 0;
         if (image.mask_file.is_open()) {
             read_held(image.mask_file, image.mask_length, mask);
         } else {
             if (!host::read_file_if_found(mask_name, mask)) refuse_not_found(mask_name);
         }
-        int64_t unclassed = 0;
         if (image.image_file.is_open())
             read_held(image.image_file, image.image_length, pixels);
         else

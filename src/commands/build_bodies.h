@@ -3,6 +3,7 @@
 // the frame record gets the block's two table offsets.
 #pragma once
 
+#include "commands/band_encoder.h"
 #include "commands/build_inputs.h"
 
 namespace pixform {
@@ -19,6 +20,7 @@ bool can_make_early(int32_t width, int32_t stored_height);
 // `scratch` is room kept from frame to frame.
 void make_block_early(ImageEntry& image, const Bytes& pixels, const Bytes& mask, Bytes& scratch);
 
-void write_frame_bodies(BuildOutput& out, ImageList& images, const Settings& settings);
+// The frames of `bands` are taken from it in order; the rest are made here.
+void write_frame_bodies(BuildOutput& out, ImageList& images, BandEncoder& bands, const Settings& settings);
 
 }  // namespace pixform

@@ -10,6 +10,7 @@
 
 #include "bmp/bmp_header_check.h"
 #include "bmp/bmp_template.h"
+#include "commands/band_encoder.h"
 #include "commands/build_bodies.h"
 #include "host/failure.h"
 #include "text/print_items.h"
@@ -35,9 +36,8 @@ struct Collecting {
     const Settings& settings;
     std::set<std::string> palettes_named;  // files whose palette notice is printed
     bool holding = true;                   // false once a file found was not held: the limit is reached
-    // Bitmaps past the limit, read whole to make their frame's block at
-    // once; storage kept from frame to frame.
-    Bytes image_bytes, mask_bytes, scratch;
+    // Frames past the limit whose blocks are made on the threads of `early`.
+    EarlyBlocks& early;
 };
 
 // A bitmap past the limit of open files is read whole while checked, and its
@@ -67,7 +67,9 @@ Bytes bitmap_head(host::File& file, int64_t length)
 // A bitmap as the check sees it: its first bytes, its length and its size.
 struct Checked {
     Bytes head;
-    bool whole = false;  // the whole file was read into the buffer read_checked was given
+    // The file opened for the check, kept open for the frame's block to be
+    // made early (not held: past the limit).
+    host::File kept;
     int64_t length = 0;  // 0 for a file that is missing or empty
     int32_t width = 0;
     int32_t height = 0;  // as stored: negative for rows stored top first
@@ -76,10 +78,9 @@ struct Checked {
 // Reads what the check needs from the file held open for its frame, while
 // the host holds files (once a file that is there is not held, no later one
 // is tried: the limit of open files is reached); otherwise from the file
-// opened for this once: then read whole into `whole` where its frame's
-// block can be made at once, or else read again by name for its frame.
-Checked read_checked(Collecting& c, const std::string& name, host::File& held, int64_t& held_length,
-                     Bytes& whole)
+// opened for this once: then kept open where its frame's block can be made
+// early, or else read again by name for its frame.
+Checked read_checked(Collecting& c, const std::string& name, host::File& held, int64_t& held_length)
 {
     Checked checked;
     const bool tried = c.holding;
@@ -97,11 +98,8 @@ Checked read_checked(Collecting& c, const std::string& name, host::File& held, i
             checked.length = probe.length;
             checked.head = bitmap_head(file, probe.length);
             const std::pair<int32_t, int32_t> size = bitmap_size(checked.head);
-            if (probe.length <= MADE_EARLY_MOST && can_make_early(size.first, size.second)) {
-                host::read_held_file(file, probe.length, whole);
-                checked.whole = true;
-                checked.length = int64_t(whole.size());
-            }
+            if (probe.length <= MADE_EARLY_MOST && can_make_early(size.first, size.second))
+                checked.kept = std::move(file);
         }
         // A file that is not there was not held for that reason alone.
         if (tried && probe.presence != host::Presence::PRESENT) c.holding = true;
@@ -152,12 +150,12 @@ void add_image(Collecting& c, const std::string& name)
     // host holds them, so that each is opened once.
     ImageEntry entry;
     entry.name = name;
-    const Checked image = read_checked(c, name, entry.image_file, entry.image_length, c.image_bytes);
+    Checked image = read_checked(c, name, entry.image_file, entry.image_length);
     check_bitmap(c, name, image.head);
     check_rows(name, image, image.width, image.height);
     // A mask that is missing or empty is reported when its frame is written.
     const std::string mask_name = mask_file_name(name);
-    const Checked mask = read_checked(c, mask_name, entry.mask_file, entry.mask_length, c.mask_bytes);
+    Checked mask = read_checked(c, mask_name, entry.mask_file, entry.mask_length);
     if (mask.length > 0) {
         check_bitmap(c, mask_name, mask.head);
         if (mask.width != image.width || magnitude(mask.height) != magnitude(image.height)) {
@@ -172,11 +170,11 @@ void add_image(Collecting& c, const std::string& name)
     entry.top_down = image.height < 0;
     entry.mask_top_down = mask.length > 0 ? mask.height < 0 : entry.top_down;
     entry.height = float(magnitude(image.height));
-    if (image.whole && mask.whole && mask.length > 0) {
-        make_block_early(entry, c.image_bytes, c.mask_bytes, c.scratch);
-        entry.made = true;
-    }
+    const bool early = image.kept.is_open() && mask.kept.is_open();
     c.images.push_back(std::move(entry));
+    if (early)
+        c.early.add(c.images.size() - 1, c.images.back(), std::move(image.kept), image.length,
+                    std::move(mask.kept), mask.length);
 }
 
 // A name that must exist: probed, then added.
@@ -249,7 +247,8 @@ BuildOutput collect_inputs(ArgumentList& arguments, const Settings& settings, Im
         print_text(console(), out.name + ALREADY_EXISTS, end_line);
         end_program();
     }
-    Collecting c{images, settings, {}, true, {}, {}, {}};
+    EarlyBlocks early(band_threads());
+    Collecting c{images, settings, {}, true, early};
     for (int i = 3; i <= MAX_ARGUMENTS; ++i) {
         const std::string& arg = arguments.slot[size_t(i)];
         if (arg.empty()) continue;
@@ -260,6 +259,7 @@ BuildOutput collect_inputs(ArgumentList& arguments, const Settings& settings, Im
         else
             add_named_image(c, with_extension(arg, ".BMP"));
     }
+    early.finish(images);
     if (!settings.silent) {
         print_text(console(), "Processing", join);
         print_number(console(), int64_t(images.size()), join);

@@ -116,6 +116,10 @@ Bytes read_file_prefix(const std::string& name, size_t max_bytes);
 // that holds nothing: the caller then reads the file by name.
 File open_to_hold(const std::string& name, int64_t& length);
 
+// How many files a job may have open at once beside those open_to_hold
+// holds (the standard streams and the output among them); a few at least.
+int files_to_open_beside_held();
+
 // Raises the process's soft limit of open files to its hard limit, so that
 // open_to_hold can hold more files; nothing where the host has no such
 // limit or does not allow it.

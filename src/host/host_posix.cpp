@@ -468,18 +468,38 @@ Bytes read_file_prefix(const std::string& name, size_t max_bytes)
     return bytes;
 }
 
-File open_to_hold(const std::string& name, int64_t& length)
+namespace {
+
+// The files open_to_hold may hold, and those left beside them: all of the
+// process's open files but a few, which stay for the files a job opens by
+// name a few at a time (a list file, a centre file, bitmaps that are not
+// held, the output). Counted once, after the limit is raised.
+struct HeldFiles {
+    int most_held;
+    int left;
+};
+
+const HeldFiles& held_files()
 {
-    // All of the process's open files but a few, which stay for the files a
-    // job opens by name one or two at a time (a list file, a centre file,
-    // a bitmap that is not held, the output).
-    static const int most_held = [] {
+    static const HeldFiles held = [] {
         constexpr rlim_t KEPT_FREE = 32;
         struct rlimit limit;
-        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 512;
-        if (limit.rlim_cur <= 2 * KEPT_FREE) return int(limit.rlim_cur / 2);
-        return int(std::min<rlim_t>(limit.rlim_cur - KEPT_FREE, 1 << 20));
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return HeldFiles{512, int(KEPT_FREE)};
+        if (limit.rlim_cur <= 2 * KEPT_FREE)
+            return HeldFiles{int(limit.rlim_cur / 2), int(limit.rlim_cur / 2)};
+        return HeldFiles{int(std::min<rlim_t>(limit.rlim_cur - KEPT_FREE, 1 << 20)), int(KEPT_FREE)};
     }();
+    return held;
+}
+
+}  // namespace
+
+int files_to_open_beside_held() { return held_files().left; }
+
+File open_to_hold(const std::string& name, int64_t& length)
+{
+    const int most_held = held_files().most_held;
     Resolved r = resolve(name);
     if (!r.folder_found || !r.exists) return File();
     int fd;

@@ -361,6 +361,8 @@ Bytes read_file_prefix(const std::string& name, size_t max_bytes)
 // Nothing is held on Windows: callers read each file by name there.
 File open_to_hold(const std::string&, int64_t&) { return File(); }
 
+int files_to_open_beside_held() { return 64; }
+
 void raise_open_file_limit() {}
 
 size_t read_at(File& file, int64_t offset, uint8_t* data, size_t size)

@@ -207,5 +207,63 @@ TEST(RoundTrip, BuildExtractRebuild)
     }
 }
 
+// The stored rows of a frame the other way up: top row first.
+ByteString top_first(const Frame& f, const ByteString& bottom_first)
+{
+    const size_t stride = size_t(stride_of(f.width));
+    ByteString rows;
+    for (size_t r = size_t(f.height); r-- > 0;)
+        rows.insert(rows.end(), bottom_first.begin() + ptrdiff_t(r * stride),
+                    bottom_first.begin() + ptrdiff_t((r + 1) * stride));
+    return rows;
+}
+
+// Frames whose bitmaps are larger than the pieces of rows that /B reads and
+// encodes at a time (on several threads), with images and masks stored
+// either way up, beside a frame too wide for those pieces and small frames:
+// every pixel and centre comes back through /X, and one core builds the
+// same file as many.
+TEST(RoundTrip, FramesBuiltInPiecesOfRows)
+{
+    const struct {
+        int32_t width, height;
+        bool image_top_first, mask_top_first;
+    } shapes[] = {{1000, 150, false, false}, {700, 300, true, false}, {333, 400, false, true},
+                  {4095, 40, true, true},    {4100, 3, false, false}, {1, 20000, false, false},
+                  {5, 4, true, true},        {290, 25, false, false}};
+    Random rnd(7);
+    std::vector<Frame> frames;
+    ScratchDir inputs, extracted;
+    for (const auto& shape : shapes) {
+        frames.push_back(make_frame(rnd, shape.width, shape.height));
+        const Frame& f = frames.back();
+        const std::string id = two_digits(int(frames.size()));
+        const int32_t h = f.height;
+        write_file(inputs / ("G" + id + ".BMP"), shape.image_top_first
+                                                     ? frame_bitmap(f.width, -h, top_first(f, f.pixels))
+                                                     : frame_bitmap(f.width, h, f.pixels));
+        write_file(inputs / ("S" + id + ".BMP"), shape.mask_top_first
+                                                     ? frame_bitmap(f.width, -h, top_first(f, f.mask))
+                                                     : frame_bitmap(f.width, h, f.mask));
+        write_file(inputs / ("C" + id + ".TXT"), number_item(f.cx) + "," + number_item(f.cy) + "\r\n");
+    }
+    const std::string said = "Processing 8 images into file SLP12345.SLP\r\nFinished Processing\r\n";
+    RunResult r = run_pixform(inputs.path(), {"/B", "SLP12345", "G*.BMP"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.out, said);
+    const ByteString built = read_file(inputs / "SLP12345.SLP");
+
+    ::remove((inputs / "SLP12345.SLP").c_str());
+    r = run_pixform_with_size_limit(inputs.path(), {"/B", "SLP12345", "G*.BMP"}, 0, true);
+    EXPECT_EQ(r.out, said);
+    EXPECT_TRUE(read_file(inputs / "SLP12345.SLP") == built) << "one core";
+
+    write_file(extracted / "SLP12345.SLP", built);
+    r = run_pixform(extracted.path(), {"/X", "SLP12345"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Processing 8 images from SLP12345.SLP\r\nFinished Processing\r\n");
+    for (size_t i = 0; i < frames.size(); ++i) check_extracted(extracted, int(i) + 1, frames[i]);
+}
+
 }  // namespace
 }  // namespace pixform::test
