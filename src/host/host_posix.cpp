@@ -659,14 +659,14 @@ std::thread start_thread(std::function<void()> work)
 #if defined(__linux__)
     cpu_set_t every;
     const int here = ::sched_getcpu();
-    if (here >= 0 && ::sched_getaffinity(0, sizeof every, &every) == 0) {
+    if (here >= 0 && here < CPU_SETSIZE && ::sched_getaffinity(0, sizeof every, &every) == 0) {
         cpu_set_t away = every;
         CPU_CLR(here, &away);
         if (CPU_COUNT(&away) > 0) {
             // The thread is moved before it may run its work; then it takes
             // every core back.
             auto gate = std::make_shared<std::mutex>();
-            gate->lock();
+            std::unique_lock<std::mutex> held(*gate);
             std::thread thread([gate, every, work = std::move(work)] {
                 gate->lock();
                 gate->unlock();
@@ -674,7 +674,7 @@ std::thread start_thread(std::function<void()> work)
                 work();
             });
             ::pthread_setaffinity_np(thread.native_handle(), sizeof away, &away);
-            gate->unlock();
+            held.unlock();
             return thread;
         }
     }
