@@ -12,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <vector>
 
 #include "bmp/bmp_template.h"
 #include "host/failure.h"
