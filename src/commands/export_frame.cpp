@@ -4,15 +4,14 @@
 // the writing, which stays on the calling thread and keeps frame order.
 #include "commands/export_frame.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <vector>
 
 #include "bmp/bmp_template.h"
 #include "host/failure.h"
@@ -33,10 +32,15 @@ const char* const NO_IMAGE_NUMBER = "No Image number";
 // cost more than the writes saved.)
 constexpr size_t FLUSH_AT = size_t(256) << 10;
 constexpr size_t ROW_ROOM = MAX_ROW_BYTES + 4;  // the decoder's room for one row and its alignment
-// Between the decoder thread and the writer: at most this many pieces, and
-// once this many bytes are held by the pieces handed out, no further piece.
-constexpr size_t PIECES_AHEAD = 8;
-constexpr size_t BYTES_AHEAD = size_t(1) << 20;
+// Between the decoder thread and the writer: the pieces' descriptors, and
+// for the image rows and the mask rows one ring each. A ring holds pieces
+// of up to RING_BYTES in all, room for two of the largest (one decoded while
+// the other is written), each piece in one stretch: a piece that begins near
+// the ring's end runs on into MAX_ROOM bytes behind it.
+constexpr size_t PIECE_SLOTS = 128;
+constexpr size_t PIECE_ALIGN = 64;
+constexpr size_t MAX_ROOM = (FLUSH_AT + ROW_ROOM + PIECE_ALIGN - 1) / PIECE_ALIGN * PIECE_ALIGN;
+constexpr size_t RING_BYTES = 2 * MAX_ROOM;
 
 // A bitmap's length when its rows are as long as the frame's width (those
 // of a damaged file may be longer or shorter).
@@ -45,12 +49,22 @@ size_t frame_bytes(const FrameRecord& record)
     return BMP_HEADER_SIZE + size_t(record.height) * ((size_t(record.width) + 3) / 4 * 4);
 }
 
+// Each bitmap's room in a piece: the frame's bytes, FLUSH_AT at most, and
+// the room for one more row. A piece ends where it is full, so its end
+// depends on the frame alone, whichever buffer it is made in.
+size_t piece_room(const FrameRecord& record)
+{
+    const size_t expected = frame_bytes(record);
+    return (expected < FLUSH_AT ? expected : FLUSH_AT) + ROW_ROOM;
+}
+
 // One piece of a frame's output, as the decoder makes it: the frame's start
 // (its record, or its rejection), then the bitmaps' bytes up to FLUSH_AT at a
 // time, and its end; or the failure that stopped the decoder there.
 struct Piece {
-    std::unique_ptr<uint8_t[]> image, mask;
-    size_t capacity = 0;  // bytes of each buffer
+    uint8_t* image = nullptr;  // room for `room` bytes each
+    uint8_t* mask = nullptr;
+    size_t room = 0;
     int16_t frame = 0;
     FrameRecord record;
     bool rejected = false;       // "No Image number", nothing written
@@ -59,28 +73,13 @@ struct Piece {
     size_t size = 0;             // bytes of each bitmap
     std::exception_ptr failure;  // the decoder stopped behind these bytes
     bool before_files = false;   // ... before the frame's files were to be made
-    size_t counted = 0;          // bytes it holds against BYTES_AHEAD while handed out
-
-    // Buffers for a frame of the record's size, FLUSH_AT at most, and the
-    // room for one more row; kept from frame to frame and grown as needed.
-    void make_room()
-    {
-        const size_t expected = frame_bytes(record);
-        const size_t bytes = (expected < FLUSH_AT ? expected : FLUSH_AT) + ROW_ROOM;
-        if (capacity >= bytes) return;
-        image.reset();
-        mask.reset();
-        capacity = 0;
-        image.reset(new uint8_t[bytes]);
-        mask.reset(new uint8_t[bytes]);
-        capacity = bytes;
-    }
+    uint64_t ring_start = 0;     // in the rings, counted from the first piece: where its bytes begin
+    uint64_t ring_end = 0;       // ... and where the bytes of the pieces after it begin
 };
 
-// Starts frame n in `piece`: its record, and its rejection or its header.
-// The next row to decode is the bottom one. A failure here comes before the
-// frame's files are made.
-void start_frame(const SlpFile& file, int16_t n, Piece& piece, int64_t& next_row)
+// Starts frame n in `piece`: its record, and its rejection or the checks of
+// its size. A failure here comes before the frame's files are made.
+void start_frame(const SlpFile& file, int16_t n, Piece& piece)
 {
     piece.frame = n;
     piece.before_files = true;
@@ -95,11 +94,17 @@ void start_frame(const SlpFile& file, int16_t n, Piece& piece, int64_t& next_row
         fail("frame size outside 0 to 32767");
     piece.before_files = false;
     piece.starts = true;
-    piece.make_room();
-    std::memcpy(piece.image.get(), bmp_template(), BMP_HEADER_SIZE);
-    put_i32le(piece.image.get() + BMP_WIDTH_AT, record.width);
-    put_i32le(piece.image.get() + BMP_HEIGHT_AT, record.height);
-    std::memcpy(piece.mask.get(), piece.image.get(), BMP_HEADER_SIZE);
+}
+
+// The header of a started frame, at the front of the piece's room. The next
+// row to decode is the bottom one.
+void put_header(Piece& piece, int64_t& next_row)
+{
+    const FrameRecord& record = piece.record;
+    std::memcpy(piece.image, bmp_template(), BMP_HEADER_SIZE);
+    put_i32le(piece.image + BMP_WIDTH_AT, record.width);
+    put_i32le(piece.image + BMP_HEIGHT_AT, record.height);
+    std::memcpy(piece.mask, piece.image, BMP_HEADER_SIZE);
     piece.size = BMP_HEADER_SIZE;
     next_row = int64_t(record.height) - 1;
 }
@@ -110,11 +115,11 @@ void start_frame(const SlpFile& file, int16_t n, Piece& piece, int64_t& next_row
 void decode_rows(const SlpFile& file, const Settings& settings, Piece& piece, int64_t& next_row)
 {
     const FrameRecord& record = piece.record;
-    while (next_row >= 0 && piece.size < FLUSH_AT && piece.size + ROW_ROOM <= piece.capacity) {
+    while (next_row >= 0 && piece.size < FLUSH_AT && piece.size + ROW_ROOM <= piece.room) {
         const OutlineEntry outline = read_outline_entry(file, record, next_row);
         const int32_t command_offset = read_command_offset(file, record, next_row);
-        uint8_t* image = piece.image.get() + piece.size;
-        uint8_t* mask = piece.mask.get() + piece.size;
+        uint8_t* image = piece.image + piece.size;
+        uint8_t* mask = piece.mask + piece.size;
         size_t length = decode_row(file, command_offset, outline, record.width, settings.player, image, mask);
         while (length % 4 != 0) {
             image[length] = 0;
@@ -127,12 +132,13 @@ void decode_rows(const SlpFile& file, const Settings& settings, Piece& piece, in
     piece.ends = next_row < 0;
 }
 
-// Decodes frames first to last in order into pieces: `take_free` gives an
-// empty piece (none when the writer has stopped), `hand_on` passes a filled
-// one to the writer. Pure of files and console: the writer does both.
-template <typename TakeFree, typename HandOn>
+// Decodes frames first to last in order into pieces: `take_piece` gives an
+// empty piece and `give_room` its room for rows (none, false, when the writer
+// has stopped), `hand_on` passes a filled one to the writer. Pure of files
+// and console: the writer does both.
+template <typename TakePiece, typename GiveRoom, typename HandOn>
 void decode_frames(const SlpFile& file, int32_t first, int32_t last, const Settings& settings,
-                   TakeFree take_free, HandOn hand_on)
+                   TakePiece take_piece, GiveRoom give_room, HandOn hand_on)
 {
     for (int32_t n = first; n <= last; ++n) {
         int64_t next_row = -1;
@@ -140,26 +146,35 @@ void decode_frames(const SlpFile& file, int32_t first, int32_t last, const Setti
         bool starting = true;
         bool ends = false;
         while (!ends) {
-            Piece* piece = take_free();
+            Piece* piece = take_piece();
             if (piece == nullptr) return;
             // A failure travels in the piece to the writer, which rethrows it
             // where the program without a decoder thread meets it.
             try {
                 if (starting) {
-                    start_frame(file, int16_t(n), *piece, next_row);
+                    start_frame(file, int16_t(n), *piece);
                     record = piece->record;
                 } else {
                     piece->frame = int16_t(n);
                     piece->record = record;
-                    piece->make_room();
                 }
-                starting = false;
-                if (!piece->rejected) decode_rows(file, settings, *piece, next_row);
             } catch (...) {
                 piece->failure = std::current_exception();
                 hand_on(piece);
                 return;
             }
+            if (!piece->rejected) {
+                if (!give_room(*piece, piece_room(record))) return;
+                if (starting) put_header(*piece, next_row);
+                try {
+                    decode_rows(file, settings, *piece, next_row);
+                } catch (...) {
+                    piece->failure = std::current_exception();
+                    hand_on(piece);
+                    return;
+                }
+            }
+            starting = false;
             ends = piece->ends;
             hand_on(piece);
         }
@@ -250,9 +265,9 @@ struct FrameWriter {
             image.out.emplace(host::create_output(settings.out_dir + "G" + stem + ".BMP"));
             if (control_files) mask.out.emplace(host::create_output(settings.out_dir + "S" + stem + ".BMP"));
         }
-        image.pending = piece.image.get();
+        image.pending = piece.image;
         image.pending_size = piece.size;
-        mask.pending = piece.mask.get();
+        mask.pending = piece.mask;
         mask.pending_size = piece.size;
         if (piece.failure) std::rethrow_exception(piece.failure);
         const size_t expected = frame_bytes(piece.record);
@@ -261,15 +276,6 @@ struct FrameWriter {
     }
 };
 
-// The pieces and their buffers, made on first use and kept for the run: a
-// run of many frames faults their pages in once, and they go with the
-// process rather than page by page before it ends.
-Piece* run_pieces()
-{
-    static Piece* pieces = new Piece[PIECES_AHEAD + 1];  // the last one for the writer's own decoding
-    return pieces;
-}
-
 void reset(Piece& piece)
 {
     piece.rejected = piece.starts = piece.ends = piece.before_files = false;
@@ -277,96 +283,198 @@ void reset(Piece& piece)
     piece.failure = nullptr;
 }
 
-// The pieces between the decoder thread and the writer: the decoder fills
-// free ones, the writer takes them in the order handed on. Each side sleeps
-// only when it has to, and the writer wakes a waiting decoder once half the
-// pieces are free again, so that they change hands in batches, or sooner
-// when it is about to run out of pieces to write.
-struct PieceQueue {
-    std::mutex lock;
-    std::condition_variable decoder_wake, writer_wake;
-    std::vector<Piece*> free;
-    std::deque<Piece*> ready;  // oldest first
-    size_t held_bytes = 0;     // counted by the pieces handed out
-    bool decoder_waits = false, writer_waits = false;
-    bool stopped = false;  // the writer has stopped: the decoder ends
+// The one piece of a run decoded on the calling thread, with buffers of its
+// own, made on first use and kept for the run: a run of many frames faults
+// their pages in once, and they go with the process rather than page by
+// page before it ends.
+struct OwnPiece {
+    Piece piece;
+    std::unique_ptr<uint8_t[]> image, mask;
+    size_t capacity = 0;
 
-    bool may_take() const
+    void make_room(size_t room)
     {
-        return !free.empty() && (held_bytes < BYTES_AHEAD || free.size() == PIECES_AHEAD);
-    }
-    bool worth_waking() const { return may_take() && (free.size() >= PIECES_AHEAD / 2 || ready.size() <= 1); }
-
-    Piece* take_free()
-    {
-        std::unique_lock<std::mutex> held(lock);
-        while (!stopped && !may_take()) {
-            decoder_waits = true;
-            decoder_wake.wait(held);
+        if (capacity < room) {
+            image.reset();
+            mask.reset();
+            capacity = 0;
+            image.reset(new uint8_t[room]);
+            mask.reset(new uint8_t[room]);
+            capacity = room;
         }
-        decoder_waits = false;
-        if (stopped) return nullptr;
-        Piece* piece = free.back();
-        free.pop_back();
-        reset(*piece);
-        return piece;
-    }
-    void hand_on(Piece* filled)
-    {
-        std::lock_guard<std::mutex> held(lock);
-        filled->counted = 2 * filled->capacity;
-        held_bytes += filled->counted;
-        ready.push_back(filled);
-        if (writer_waits) writer_wake.notify_one();
-    }
-    Piece* take_ready()
-    {
-        std::unique_lock<std::mutex> held(lock);
-        while (ready.empty()) {
-            writer_waits = true;
-            writer_wake.wait(held);
-        }
-        writer_waits = false;
-        Piece* piece = ready.front();
-        ready.pop_front();
-        return piece;
-    }
-    void give_back(Piece* piece)
-    {
-        std::lock_guard<std::mutex> held(lock);
-        held_bytes -= piece->counted;
-        free.push_back(piece);
-        if (decoder_waits && worth_waking()) decoder_wake.notify_one();
-    }
-    void stop()
-    {
-        std::lock_guard<std::mutex> held(lock);
-        stopped = true;
-        decoder_wake.notify_one();
+        piece.image = image.get();
+        piece.mask = mask.get();
+        piece.room = room;
     }
 };
 
+OwnPiece& own_piece()
+{
+    static OwnPiece* own = new OwnPiece;
+    return *own;
+}
+
 // Decodes frames first to last on this thread, each piece going straight
 // to the writer: the same pieces in the same order, with the same effects.
-void decode_inline(const SlpFile& file, int32_t first, int32_t last, Piece& piece, FrameWriter& writer)
+void decode_inline(const SlpFile& file, int32_t first, int32_t last, FrameWriter& writer)
 {
+    OwnPiece& own = own_piece();
     decode_frames(
         file, first, last, writer.settings,
         [&] {
-            reset(piece);
-            return &piece;
+            reset(own.piece);
+            return &own.piece;
+        },
+        [&](Piece&, size_t room) {
+            own.make_room(room);
+            return true;
         },
         [&](Piece* filled) { writer.take(*filled); });
 }
 
+// The pieces between the decoder thread and the writer: one producer, one
+// consumer. The descriptors and the rings' bytes are handed on in order by
+// counters alone; a side sleeps only when it has to, and is woken only then.
+// The writer wakes a waiting decoder once half of the rings or of the slots
+// are free again, or when it is about to run out, so that pieces change
+// hands in batches and the writer, whose time is the run's time, wakes the
+// decoder a few times a run rather than once a frame.
+class PieceRing {
+public:
+    PieceRing() : images_(ring_memory(0)), masks_(ring_memory(1)) {}
+
+    // Decoder side: an empty piece, its room, and the piece made.
+    Piece* take_piece()
+    {
+        if (!wait_until(0)) return nullptr;
+        Piece& piece = slots_[produced_ % PIECE_SLOTS];
+        reset(piece);
+        piece.image = piece.mask = nullptr;
+        piece.room = 0;
+        piece.ring_start = piece.ring_end = head_;
+        return &piece;
+    }
+    bool give_room(Piece& piece, size_t room)
+    {
+        room = aligned(room);
+        if (!wait_until(room)) return false;
+        piece.ring_start = head_;
+        piece.image = images_ + piece.ring_start % RING_BYTES;
+        piece.mask = masks_ + piece.ring_start % RING_BYTES;
+        piece.room = room;
+        return true;
+    }
+    void hand_on(Piece* piece)
+    {
+        if (piece->room != 0) head_ = piece->ring_start + aligned(piece->size);
+        piece->ring_end = head_;
+        head_shown_.store(head_);
+        produced_shown_.store(++produced_);
+        if (writer_waits_.load()) {
+            std::lock_guard<std::mutex> held(lock_);
+            writer_wake_.notify_one();
+        }
+    }
+
+    // Writer side: the oldest piece made, and that piece written.
+    Piece* take_ready()
+    {
+        if (produced_shown_.load() == consumed_) {
+            std::unique_lock<std::mutex> held(lock_);
+            writer_waits_.store(true);
+            while (produced_shown_.load() == consumed_) writer_wake_.wait(held);
+            writer_waits_.store(false);
+        }
+        return &slots_[consumed_ % PIECE_SLOTS];
+    }
+    void give_back(const Piece* piece)
+    {
+        released_.store(piece->ring_end);
+        consumed_shown_.store(++consumed_);
+        if (!decoder_waits_.load()) return;
+        const uint64_t ready = produced_shown_.load() - consumed_;
+        const uint64_t head = head_shown_.load();
+        const uint64_t wanted = wanted_.load();
+        const bool worth = wanted == 0
+                               ? PIECE_SLOTS - ready >= PIECE_SLOTS / 2 || ready <= 1
+                               : fits(head, wanted, piece->ring_end) &&
+                                     (RING_BYTES - (head - piece->ring_end) >= RING_BYTES / 2 || ready <= 1);
+        if (worth) {
+            std::lock_guard<std::mutex> held(lock_);
+            decoder_wake_.notify_one();
+        }
+    }
+    // The writer has stopped: the decoder ends at its next piece or room.
+    void stop()
+    {
+        stopped_.store(true);
+        std::lock_guard<std::mutex> held(lock_);
+        decoder_wake_.notify_one();
+    }
+
+private:
+    // The rings, made on first use and kept for the run; the decoder faults
+    // their pages in as it first fills them.
+    static uint8_t* ring_memory(int n)
+    {
+        static uint8_t* const rings[2] = {new uint8_t[RING_BYTES + MAX_ROOM],
+                                          new uint8_t[RING_BYTES + MAX_ROOM]};
+        return rings[n];
+    }
+    static uint64_t aligned(uint64_t bytes) { return (bytes + PIECE_ALIGN - 1) / PIECE_ALIGN * PIECE_ALIGN; }
+    // Whether `room` bytes fit behind `head` with the bytes from `released`
+    // on still held. Counted from the first piece, the pieces held lie in
+    // less than one ring's length, so a piece's stretch in memory (from its
+    // start modulo the ring's length) meets no other's.
+    static bool fits(uint64_t head, uint64_t room, uint64_t released)
+    {
+        return head + room - released <= RING_BYTES;
+    }
+    bool may_go_on(uint64_t room) const
+    {
+        return room == 0 ? produced_ - consumed_shown_.load() < PIECE_SLOTS
+                         : fits(head_, room, released_.load());
+    }
+
+    // Sleeps until a slot (`room` 0) or the room is free, or the writer has
+    // stopped: false then.
+    bool wait_until(uint64_t room)
+    {
+        if (stopped_.load()) return false;
+        if (may_go_on(room)) return true;
+        std::unique_lock<std::mutex> held(lock_);
+        wanted_.store(room);
+        decoder_waits_.store(true);
+        while (!stopped_.load() && !may_go_on(room)) decoder_wake_.wait(held);
+        decoder_waits_.store(false);
+        return !stopped_.load();
+    }
+
+    uint8_t* const images_;
+    uint8_t* const masks_;
+    Piece slots_[PIECE_SLOTS];
+    // The decoder's own counts and what it has shown the writer of them: the
+    // pieces made, and where the ring bytes of the last one end.
+    uint64_t produced_ = 0, head_ = 0;
+    std::atomic<uint64_t> produced_shown_{0}, head_shown_{0};
+    // The writer's own count and what it has shown the decoder: the pieces
+    // written, and where the ring bytes they held end.
+    uint64_t consumed_ = 0;
+    std::atomic<uint64_t> consumed_shown_{0}, released_{0};
+    std::atomic<uint64_t> wanted_{0};  // the room a waiting decoder waits for; 0 for a slot
+    std::atomic<bool> decoder_waits_{false}, writer_waits_{false}, stopped_{false};
+    std::mutex lock_;
+    std::condition_variable decoder_wake_, writer_wake_;
+};
+
 // The decoder thread, stopped and joined however the writer leaves: a
 // failure goes on to the trap only once the thread has ended.
 struct DecoderThread {
-    PieceQueue& queue;
+    PieceRing& ring;
     std::thread thread;
     ~DecoderThread()
     {
-        queue.stop();
+        ring.stop();
         thread.join();
     }
 };
@@ -374,9 +482,7 @@ struct DecoderThread {
 void export_on_two_threads(const SlpFile& file, int32_t first, int32_t last, const std::string& short_name,
                            const Settings& settings)
 {
-    Piece* pieces = run_pieces();
-    PieceQueue queue;
-    for (size_t i = 0; i < PIECES_AHEAD; ++i) queue.free.push_back(&pieces[i]);
+    std::unique_ptr<PieceRing> ring(new PieceRing);
     // The writer is declared before the decoder, so that as a failure
     // unwinds, the decoder ends first.
     FrameWriter writer{short_name, settings, {}, {}};
@@ -384,17 +490,19 @@ void export_on_two_threads(const SlpFile& file, int32_t first, int32_t last, con
     // and decodes from the second on; the pieces of one frame all come from
     // the thread.
     const int32_t from = first < last ? first + 1 : first;
-    DecoderThread decoder{queue, std::thread([&] {
+    PieceRing& r = *ring;
+    DecoderThread decoder{r, host::start_thread([&] {
                               decode_frames(
-                                  file, from, last, settings, [&] { return queue.take_free(); },
-                                  [&](Piece* piece) { queue.hand_on(piece); });
+                                  file, from, last, settings, [&] { return r.take_piece(); },
+                                  [&](Piece& piece, size_t room) { return r.give_room(piece, room); },
+                                  [&](Piece* piece) { r.hand_on(piece); });
                           })};
-    decode_inline(file, first, from - 1, pieces[PIECES_AHEAD], writer);
+    decode_inline(file, first, from - 1, writer);
     for (int32_t frames_left = last - from + 1; frames_left > 0;) {
-        Piece* piece = queue.take_ready();
+        Piece* piece = r.take_ready();
         writer.take(*piece);
         if (piece->ends) --frames_left;
-        queue.give_back(piece);
+        r.give_back(piece);
     }
 }
 
@@ -420,7 +528,7 @@ void export_frames(const SlpFile& file, int32_t first, int32_t last, const std::
         return;
     }
     FrameWriter writer{short_name, settings, {}, {}};
-    decode_inline(file, first, last, run_pieces()[PIECES_AHEAD], writer);
+    decode_inline(file, first, last, writer);
 }
 
 }  // namespace pixform

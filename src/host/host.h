@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -63,8 +65,8 @@ File open_found(const std::string& name, Probe& probe);
 Bytes read_file(const std::string& name);
 
 // A whole file held in memory of its own. The file is read with one read
-// into pages nothing has touched before, so that they are cleared and
-// faulted in once, by the read itself, with no clearing pass of their own.
+// into fresh pages that the system clears as it hands them out, with no
+// clearing pass of their own.
 // Not a mapping of the file: a file cut short by another program while it
 // is read is a read failure, never a fault later.
 class FileImage {
@@ -202,6 +204,13 @@ void prepare_process();
 // The processor cores this process may run on (1 at least): a second thread
 // is worth starting only when there is more than one.
 int usable_cores();
+
+// Starts `work` on a thread of its own, away from the calling thread's core
+// where the process may use another one: a system that puts a new thread on
+// its parent's core has the two take turns there until it moves one of them
+// (a time slice, about 0.7 ms, each time). Once it runs, the thread may move
+// to any core the process may use.
+std::thread start_thread(std::function<void()> work);
 
 // Takes a build's output file for this process: creates it, empty and
 // exclusively, when it does not exist, otherwise opens it with its contents

@@ -6,6 +6,7 @@
 // once.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -24,8 +25,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
+#include <unordered_map>
 
 #include "host/failure.h"
 #include "host/host.h"
@@ -71,42 +72,108 @@ File::~File()
 
 namespace {
 
-// One folder's entries: the exact names, and for each upper-cased name the
-// first entry in byte order that has it.
+// One folder's entries, as the listing marks them, by their upper-cased
+// names: for each, the entry first in byte order, then any others. One hash
+// table, since a job that makes many files in one folder adds each.
 struct FolderIndex {
+    enum Kind : uint8_t { OTHER, REGULAR, FOLDER };
+    struct Entry {
+        std::string name;
+        Kind kind;
+    };
+    struct Names {
+        Entry first;
+        std::vector<Entry> others;
+    };
     bool readable = false;
-    std::set<std::string> exact;
-    std::map<std::string, std::string> by_upper;
-    std::set<std::string> regular;  // entries the listing itself marks as regular files
-    std::set<std::string> folders;  // entries the listing itself marks as folders
+    std::unordered_map<std::string, Names> by_upper;
+
+    void add(const std::string& name, Kind kind)
+    {
+        auto placed = by_upper.try_emplace(ascii_upper(name));
+        Names& names = placed.first->second;
+        if (placed.second) {
+            names.first = Entry{name, kind};
+            return;
+        }
+        if (exact(names, name) != nullptr) return;
+        Entry entry{name, kind};
+        if (name < names.first.name) std::swap(entry, names.first);
+        names.others.push_back(std::move(entry));
+    }
+    // The entry that stands for `name`: the exact name wins, otherwise the
+    // first in byte order that matches without regard to case. Null for none.
+    const Entry* find(const std::string& name) const
+    {
+        auto it = by_upper.find(ascii_upper(name));
+        if (it == by_upper.end()) return nullptr;
+        const Entry* same = exact(it->second, name);
+        return same != nullptr ? same : &it->second.first;
+    }
+    bool has(const std::string& name, Kind kind) const
+    {
+        const Entry* entry = find(name);
+        return entry != nullptr && entry->name == name && entry->kind == kind;
+    }
+    template <typename Visit>
+    void each(Visit visit) const
+    {
+        for (const auto& names : by_upper) {
+            visit(names.second.first);
+            for (const Entry& entry : names.second.others) visit(entry);
+        }
+    }
+
+private:
+    static const Entry* exact(const Names& names, const std::string& name)
+    {
+        if (names.first.name == name) return &names.first;
+        for (const Entry& entry : names.others) {
+            if (entry.name == name) return &entry;
+        }
+        return nullptr;
+    }
 };
 
+// The listings of the run. Never torn down: they go with the process, not
+// node by node before it ends.
 std::map<std::string, std::unique_ptr<FolderIndex>>& folder_cache()
 {
-    static std::map<std::string, std::unique_ptr<FolderIndex>> cache;
-    return cache;
+    static auto* cache = new std::map<std::string, std::unique_ptr<FolderIndex>>;
+    return *cache;
+}
+
+// The listing of a folder read this run ("." for the current one), or null.
+// The last one asked for is kept at hand: a job asks for one folder many
+// times in a row.
+FolderIndex* listed(const std::string& key)
+{
+    static const std::string* last_key = nullptr;
+    static FolderIndex* last = nullptr;
+    if (last_key != nullptr && *last_key == key) return last;
+    auto it = folder_cache().find(key);
+    if (it == folder_cache().end()) return nullptr;
+    last_key = &it->first;
+    last = it->second.get();
+    return last;
 }
 
 FolderIndex& index_folder(const std::string& path)
 {
-    auto& cache = folder_cache();
-    auto it = cache.find(path);
-    if (it != cache.end()) return *it->second;
+    if (FolderIndex* index = listed(path)) return *index;
     auto index = std::make_unique<FolderIndex>();
     if (DIR* dir = ::opendir(path.c_str())) {
         index->readable = true;
         while (dirent* entry = ::readdir(dir)) {
             std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
-            index->exact.insert(name);
-            if (entry->d_type == DT_REG) index->regular.insert(name);
-            if (entry->d_type == DT_DIR) index->folders.insert(name);
+            index->add(name, entry->d_type == DT_REG   ? FolderIndex::REGULAR
+                             : entry->d_type == DT_DIR ? FolderIndex::FOLDER
+                                                       : FolderIndex::OTHER);
         }
         ::closedir(dir);
-        for (const std::string& name : index->exact)  // byte order
-            index->by_upper.emplace(ascii_upper(name), name);
     }
-    return *cache.emplace(path, std::move(index)).first->second;
+    return *folder_cache().emplace(path, std::move(index)).first->second;
 }
 
 std::string join_path(const std::string& folder, const std::string& name)
@@ -129,12 +196,11 @@ std::string match_entry(const std::string& folder, const std::string& name)
     // An exact name needs no listing: a folder is read only when a name has
     // to be matched without regard to case.
     const std::string key = folder.empty() ? "." : folder;
-    if (folder_cache().count(key) == 0 && path_exists(join_path(folder, name))) return name;
+    if (listed(key) == nullptr && path_exists(join_path(folder, name))) return name;
     FolderIndex& index = index_folder(key);
     if (!index.readable) return path_exists(join_path(folder, name)) ? name : std::string();
-    if (index.exact.count(name)) return name;
-    auto it = index.by_upper.find(ascii_upper(name));
-    return it == index.by_upper.end() ? std::string() : it->second;
+    const FolderIndex::Entry* entry = index.find(name);
+    return entry == nullptr ? std::string() : entry->name;
 }
 
 struct Resolved {
@@ -151,7 +217,7 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 // Whether a path names a folder, asked once per path and run.
 bool is_folder(const std::string& path)
 {
-    static std::map<std::string, bool> known;
+    static auto& known = *new std::map<std::string, bool>;  // never torn down
     auto it = known.find(path);
     if (it != known.end()) return it->second;
     struct stat st;
@@ -164,8 +230,8 @@ bool is_folder(const std::string& path)
 // folder itself (not a link to one), which needs no look at the entry.
 bool listed_as_folder(const std::string& folder, const std::string& entry)
 {
-    auto it = folder_cache().find(folder.empty() ? "." : folder);
-    return it != folder_cache().end() && it->second->folders.count(entry) != 0;
+    const FolderIndex* index = listed(folder.empty() ? "." : folder);
+    return index != nullptr && index->has(entry, FolderIndex::FOLDER);
 }
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -181,20 +247,13 @@ Resolved resolve(const std::string& name, bool ask_last = true)
     if (name.size() >= 2 && name[1] == ':' && is_drive_letter(name[0])) pos = 2;
     if (pos < name.size() && is_separator(name[pos])) folder = "/";
 
-    std::vector<std::string> parts;
-    std::string part;
-    for (size_t i = pos; i < name.size(); ++i) {
-        if (is_separator(name[i])) {
-            parts.push_back(part);
-            part.clear();
-        } else {
-            part += name[i];
-        }
-    }
-    parts.push_back(part);  // the last part, possibly empty
-
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        const std::string& p = parts[i];
+    // Each part up to a separator names a folder; the part behind the last
+    // one, possibly empty, is the last part.
+    const char* const separators = "\\/";
+    size_t start = pos;
+    for (size_t end = name.find_first_of(separators, start); end != std::string::npos;
+         start = end + 1, end = name.find_first_of(separators, start)) {
+        const std::string p = name.substr(start, end - start);
         if (p.empty() || p == ".") continue;
         if (p == "..") {
             folder = join_path(folder.empty() ? "." : folder, "..");
@@ -211,10 +270,10 @@ Resolved resolve(const std::string& name, bool ask_last = true)
     }
     r.folder_found = true;
     r.folder = folder;
-    const std::string& last = parts.back();
+    const std::string last = name.substr(start);
     std::string found;
     const bool named = !last.empty() && last != "." && last != "..";
-    if (named && !ask_last && folder_cache().count(folder.empty() ? "." : folder) == 0) {
+    if (named && !ask_last && listed(folder.empty() ? "." : folder) == nullptr) {
         found = last;
         r.unchecked = true;
     } else if (named) {
@@ -235,9 +294,7 @@ void note_created(const Resolved& r)
     if (r.exists) return;
     FolderIndex& index = index_folder(r.folder.empty() ? "." : r.folder);
     if (!index.readable) return;
-    index.exact.insert(r.last);
-    index.by_upper.emplace(ascii_upper(r.last), r.last);
-    index.regular.insert(r.last);
+    index.add(r.last, FolderIndex::REGULAR);
 }
 
 int open_checked(const std::string& path, int flags)
@@ -356,11 +413,18 @@ FileImage read_file_image(File& file, int64_t length)
 {
     if (length <= 0) return FileImage();
     const size_t size = size_t(length);
-    // Fresh anonymous pages, not a mapping of the file: the system clears
-    // each page as the read first writes it, and nothing else touches them
-    // first. (Asking for 2 MiB pages was tried: when the system had none
-    // free, finding some made the read slower than this.)
-    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Fresh anonymous pages, not a mapping of the file, handed out all at
+    // once when the memory is mapped rather than one fault at a time as the
+    // read first writes each (a quarter less time for the two together).
+    // (Asking for 2 MiB pages was tried: when the system had none free,
+    // finding some made the read slower than this.)
+#ifdef MAP_POPULATE
+    const int all_at_once = MAP_POPULATE;
+#else
+    const int all_at_once = 0;
+#endif
+    void* memory =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | all_at_once, -1, 0);
     if (memory == MAP_FAILED) fail("out of memory");
     FileImage image(static_cast<uint8_t*>(memory), size);
     read_exact(int(file.handle()), image.data(), size);
@@ -590,6 +654,34 @@ int usable_cores()
     return online > 1 ? int(std::min(online, 1024L)) : 1;
 }
 
+std::thread start_thread(std::function<void()> work)
+{
+#if defined(__linux__)
+    cpu_set_t every;
+    const int here = ::sched_getcpu();
+    if (here >= 0 && here < CPU_SETSIZE && ::sched_getaffinity(0, sizeof every, &every) == 0) {
+        cpu_set_t away = every;
+        CPU_CLR(here, &away);
+        if (CPU_COUNT(&away) > 0) {
+            // The thread is moved before it may run its work; then it takes
+            // every core back.
+            auto gate = std::make_shared<std::mutex>();
+            std::unique_lock<std::mutex> held(*gate);
+            std::thread thread([gate, every, work = std::move(work)] {
+                gate->lock();
+                gate->unlock();
+                ::sched_setaffinity(0, sizeof every, &every);
+                work();
+            });
+            ::pthread_setaffinity_np(thread.native_handle(), sizeof away, &away);
+            held.unlock();
+            return thread;
+        }
+    }
+#endif
+    return std::thread(std::move(work));
+}
+
 File take_output(const std::string& name)
 {
     Resolved r = resolve(name);
@@ -681,15 +773,15 @@ std::vector<std::string> list_matching(const std::string& folder, const std::str
     Resolved r = resolve(folder + "X");  // the folder part, resolved like any name's
     if (!r.folder_found) return names;
     FolderIndex& index = index_folder(r.folder.empty() ? "." : r.folder);
-    for (const std::string& name : index.exact) {
-        if (!wildcard_match(pattern, name)) continue;
+    index.each([&](const FolderIndex::Entry& entry) {
+        if (!wildcard_match(pattern, entry.name)) return;
         // Only entries the listing does not mark as regular (links, and file
         // systems that give no type) need a look at the file itself.
         struct stat st;
-        if (index.regular.count(name) ||
-            (::stat(join_path(r.folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)))
-            names.push_back(name);
-    }
+        if (entry.kind == FolderIndex::REGULAR ||
+            (::stat(join_path(r.folder, entry.name).c_str(), &st) == 0 && S_ISREG(st.st_mode)))
+            names.push_back(entry.name);
+    });
     sort_listing(names);
     return names;
 }

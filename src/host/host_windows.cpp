@@ -472,6 +472,8 @@ int usable_cores()
     return count > 1 ? count : 1;
 }
 
+std::thread start_thread(std::function<void()> work) { return std::thread(std::move(work)); }
+
 File take_output(const std::string& name)
 {
     // No sharing: while this build holds the file, no other Windows process

@@ -549,6 +549,93 @@ TEST(Extract, FailureAtEachFrameLeavesTheFramesBeforeItAndNothingAfter)
     }
 }
 
+// Frames of many sizes, several times more bytes than the decoder thread
+// holds ahead, and every eighth one larger than the 256 KiB a bitmap that
+// goes out in one write: every file as the formats give it, with the
+// decoding on a thread of its own and on one core. Then a row that fails
+// in the second piece of a large frame (frame 24): the frames before it
+// whole, its centre file, its bitmaps with the sizes its whole rows give and
+// the 260 rows decoded before the failing one, nothing after; alike on both.
+TEST(Extract, FramesOfManySizesComeOutWholeWithAndWithoutTheDecoderThread)
+{
+    if (under_runner()) GTEST_SKIP() << "core affinity is set for POSIX processes";
+    const int COUNT = 60, FAILING = 24, ROWS_BEFORE_FAILURE = 260;
+    struct Size {
+        int width, height;
+    };
+    auto size_of = [](int j) {
+        return j % 8 == 0 ? Size{1024, 300} : Size{20 + (j * 37) % 150, 10 + (j * 53) % 120};
+    };
+    auto colour_of = [](int j) { return uint8_t(0x10 + j); };
+    // A row of Fill commands of at most 255 pixels each, then its end.
+    auto row_commands = [](int width, uint8_t colour) {
+        std::string commands;
+        char fill[16];
+        for (int left = width; left > 0; left -= 255) {
+            std::snprintf(fill, sizeof fill, "07 %02X %02X ", left < 255 ? left : 255, colour);
+            commands += fill;
+        }
+        return commands + "0F";
+    };
+    for (bool failing : {false, true}) {
+        std::vector<test::SlpFrame> frames;
+        Files expected;
+        for (int j = 1; j <= COUNT; ++j) {
+            const Size size = size_of(j);
+            test::SlpFrame frame{size.width, size.height, j, 2 * j, {}};
+            for (int r = 0; r < size.height; ++r) {
+                const bool fails = failing && j == FAILING && r == size.height - 1 - ROWS_BEFORE_FAILURE;
+                frame.rows.push_back({0, 0, fails ? "1A 90 0F" : row_commands(size.width, colour_of(j))});
+            }
+            frames.push_back(frame);
+            if (failing && j > FAILING) continue;
+            const size_t stride = size_t(size.width + 3) / 4 * 4;
+            ByteString image_row(stride, 0), mask_row(stride, 0);
+            std::fill(image_row.begin(), image_row.begin() + size.width, colour_of(j));
+            std::fill(mask_row.begin(), mask_row.begin() + size.width, 0xFF);
+            ByteString image_rows, mask_rows;
+            for (int r = 0; r < size.height; ++r) {
+                test::append(image_rows, image_row);
+                test::append(mask_rows, mask_row);
+            }
+            ByteString image = test::frame_bitmap(size.width, size.height, image_rows);
+            ByteString mask = test::frame_bitmap(size.width, size.height, mask_rows);
+            if (failing && j == FAILING) {  // the header of the whole frame, the rows before the failure
+                image.resize(1078 + ROWS_BEFORE_FAILURE * stride);
+                mask.resize(1078 + ROWS_BEFORE_FAILURE * stride);
+            }
+            char stem[16];
+            std::snprintf(stem, sizeof stem, "00777%02X", j);
+            const std::string centre = " " + std::to_string(j) + " , " + std::to_string(2 * j) + " \r\n";
+            expected.push_back({std::string("C") + stem + ".TXT", test::as_bytes(centre)});
+            expected.push_back({std::string("G") + stem + ".BMP", image});
+            expected.push_back({std::string("S") + stem + ".BMP", mask});
+        }
+        const ByteString slp = test::slp_of(frames);
+        for (bool one_core : {false, true}) {
+            SCOPED_TRACE(std::string(failing ? "a row failing in frame 24" : "every frame whole") +
+                         (one_core ? ", one core" : ", all cores"));
+            ScratchDir dir;
+            test::write_file(dir / "SLP00777.SLP", slp);
+            const test::RunResult r =
+                test::run_pixform_with_size_limit(dir.path(), {"/X", "SLP00777", "/P8"}, 0, one_core);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out,
+                      "Processing 60 images from SLP00777.SLP\r\n" + (failing ? UNEXPECTED : FINISHED));
+            std::vector<std::string> names = {"SLP00777.SLP"};
+            for (const auto& file : expected) names.push_back(file.first);
+            EXPECT_EQ(dir.listing(), sorted(names));
+            for (const auto& file : expected) {
+                SCOPED_TRACE(file.first);
+                if (!test::exists(dir / file.first)) continue;  // the listing check has failed
+                const ByteString written = test::read_file(dir / file.first);
+                EXPECT_EQ(written.size(), file.second.size());
+                EXPECT_TRUE(written == file.second) << "the bytes differ";
+            }
+        }
+    }
+}
+
 // A failure inside a frame's rows (a player colour past 255 with /P8) over
 // an earlier extraction, on every host: the centre file, written before the
 // rows, is new; both bitmaps stay as they were and nothing is left beside
