@@ -798,9 +798,14 @@ struct Staged {
     std::string path;
     const Bytes* bytes = nullptr;  // until written
     const char* failure = nullptr;
-    bool reported = false;              // the failure, to the caller
-    volatile sig_atomic_t pending = 1;  // the temporary file may exist
+    bool reported = false;  // the failure, to the caller
+    // The temporary file may exist. Cleared by the staging thread and the
+    // renaming threads while the signal handler may read and clear it on
+    // the main thread: an atomic, which a volatile sig_atomic_t is not
+    // between threads; lock-free, so the handler may touch it.
+    std::atomic<int> pending{1};
 };
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler clears staged files' flags");
 
 // The list is for the signal handler as well. The main thread adds to it
 // only while the clean-up signals are held, and the threads of the host
@@ -852,9 +857,13 @@ void end_by_signal(int signal_number)
 
 void remove_temporaries_on_signal(int signal_number)
 {
+    // An unlink of a name already renamed fails; the code the signal came
+    // into must find errno as it left it until the signal ends the process.
+    const int saved_errno = errno;
     deferred_signal = signal_number;
     if (stager_busy) return;  // the staging thread finishes its file; then the caller ends the run
     end_by_signal(signal_number);
+    errno = saved_errno;
 }
 
 // Once per run; a signal that the process was started with ignored (nohup,
@@ -1074,7 +1083,10 @@ size_t stage_plain_file(const std::string& path, const Bytes& bytes)
         SignalsHeld held;
         std::lock_guard<std::mutex> lock(queue_lock);
         n = staged.size();
-        staged.push_back(Staged{std::move(name), path, &bytes});
+        Staged& s = staged.emplace_back();  // in place: the flag is not movable
+        s.temporary = std::move(name);
+        s.path = path;
+        s.bytes = &bytes;
     }
     if (!stager.joinable()) stager = host_thread(staging_thread);
     queue_moved.notify_one();
