@@ -111,26 +111,17 @@ BandEncoder::BandEncoder(ImageList& images, int threads) : images_(images), band
         at += 2 * most_read;
     }
     writer_reading_ = reading[0];
-    if (threads == 0) return;
-    // One thread is started here and starts the others, so that the writer
-    // pays for one start. It waits for the lock until the writer lets go:
-    // a new thread that set to work at once could take the processor from
-    // the writer.
+    // The threads wait for the lock until all are started: a new thread
+    // that set to work at once could take the writer's processor. (One
+    // thread that started the others, to spare the writer their starts,
+    // was slower: those it started could take the writer's processor.)
     std::lock_guard<std::mutex> lock(mutex_);
-    try {
-        threads_.emplace_back([this, reading] {
-            std::vector<std::thread> others;
-            for (size_t t = 2; t < reading.size(); ++t) {
-                try {
-                    others.emplace_back([this, r = reading[t]] { work(r); });
-                } catch (const std::exception&) {
-                    break;  // fewer threads; the writer makes what none takes up
-                }
-            }
-            work(reading[1]);
-            for (std::thread& t : others) t.join();
-        });
-    } catch (const std::exception&) {
+    for (size_t t = 1; t < reading.size(); ++t) {
+        try {
+            threads_.emplace_back([this, r = reading[t]] { work(r); });
+        } catch (const std::exception&) {
+            break;  // fewer threads; the writer makes what none takes up
+        }
     }
 }
 
