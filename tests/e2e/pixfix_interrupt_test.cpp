@@ -267,10 +267,14 @@ TEST_F(PixfixInterrupt, AfterAKillEveryTargetIsOldOrNewAndWhatIsLeftIsNamedAsPix
     ScratchDir dir;
     const auto whole = whole_run_time(dir, errors / "err");
     std::mt19937 random(19);
-    std::uniform_int_distribution<long> point(0, long(whole.count()));
+    long most_us = long(whole.count());
     int killed = 0;
-    for (int round = 0; round < 10; ++round) {
-        const long delay_us = point(random);
+    // Ten rounds, and more while no run has been killed yet: on a busy
+    // machine the first run, which sets the delays, may be much slower than
+    // the rest, which then end before their signal.
+    for (int round = 0; round < 10 || (killed == 0 && round < 30); ++round) {
+        if (round >= 10) most_us /= 2;
+        const long delay_us = std::uniform_int_distribution<long>(0, most_us)(random);
         SCOPED_TRACE(std::to_string(delay_us) + " us");
         const pid_t pid = start_over_many(dir, errors / "err");
         usleep(useconds_t(delay_us));
