@@ -40,8 +40,9 @@ struct Collecting {
     EarlyBlocks& early;
 };
 
-// A bitmap past the limit of open files is read whole while checked, and its
-// frame's block made then, when the file is at most this long.
+// A bitmap past the limit of open files stays open from its check until its
+// frame's block is made, during the check, when the file is at most this
+// long; a longer one is read again by name for its frame.
 constexpr int64_t MADE_EARLY_MOST = int64_t(1) << 25;
 
 std::string with_extension(const std::string& name, const char* extension)
