@@ -6,7 +6,9 @@
 #include "commands/band_encoder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
+#include <thread>
 
 #include "bmp/bmp_template.h"
 #include "commands/build_bodies.h"
@@ -118,7 +120,7 @@ BandEncoder::BandEncoder(ImageList& images, int threads) : images_(images), band
     std::lock_guard<std::mutex> lock(mutex_);
     for (size_t t = 1; t < reading.size(); ++t) {
         try {
-            threads_.emplace_back([this, r = reading[t]] { work(r); });
+            if (!threads_.run([this, r = reading[t]] { work(r); })) break;
         } catch (const std::exception&) {
             break;  // fewer threads; the writer makes what none takes up
         }
@@ -132,7 +134,7 @@ BandEncoder::~BandEncoder()
         stopping_ = true;
     }
     work_wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    threads_.wait();
 }
 
 void BandEncoder::make(size_t b, Slot& slot, Reading reading)
@@ -246,6 +248,24 @@ constexpr size_t EARLY_JOBS_FEWEST = 4;
 // being checked.
 constexpr int FILES_KEPT = 10;
 constexpr size_t JOBS_A_WAKE = 2;
+// A thread out of jobs, or the checker out of room, looks again for this
+// long before it sleeps: the check hands over a frame every few
+// microseconds, and waking a sleeping thread costs the waker more than that.
+constexpr std::chrono::microseconds SPIN_FOR(200);
+
+// Whether `ready` came true within SPIN_FOR; other threads may run meanwhile.
+template <typename Ready>
+bool spin_until(Ready ready)
+{
+    const auto until = std::chrono::steady_clock::now() + SPIN_FOR;
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+        }
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < until);
+    return ready();
+}
 
 }  // namespace
 
@@ -254,9 +274,10 @@ EarlyBlocks::~EarlyBlocks()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        stopped_.store(true);
     }
     work_wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    threads_.wait();
 }
 
 void EarlyBlocks::make(Job& job, Reading& reading)
@@ -294,48 +315,64 @@ void EarlyBlocks::add(size_t image, const ImageEntry& entry, host::File pixels, 
         EARLY_JOBS_MOST, size_t(std::max(0, (host::files_to_open_beside_held() - FILES_KEPT) / 2)));
     if (most < EARLY_JOBS_FEWEST) threads_wanted_ = 0;
     std::unique_lock<std::mutex> lock(mutex_);
-    if (threads_.empty() && threads_wanted_ > 0) {
+    if (threads_started_ == 0 && threads_wanted_ > 0) {
         // As for the bands: the threads wait for the lock until all are started.
         for (int t = 0; t < std::min(threads_wanted_, MOST_THREADS); ++t) {
             try {
-                threads_.emplace_back([this] { work(); });
+                if (!threads_.run([this] { work(); })) break;
             } catch (const std::exception&) {
                 break;
             }
+            ++threads_started_;
         }
-        if (threads_.empty()) threads_wanted_ = 0;
+        if (threads_started_ == 0) threads_wanted_ = 0;
     }
-    if (threads_.empty()) {  // made here, at once
+    if (threads_started_ == 0) {  // made here, at once
         lock.unlock();
         make(job, checker_reading_);
         lock.lock();
         jobs_.push_back(std::move(job));
         ++next_;
-        ++done_;
+        finished_.store(++done_);
         return;
     }
     while (jobs_.size() - done_ >= most) {
         if (idle_ > 0) work_wake_.notify_all();  // jobs too few to have woken one yet
+        const size_t full = jobs_.size() - most;
+        lock.unlock();
+        const bool room = spin_until([&] { return finished_.load() > full; });
+        lock.lock();
+        if (room) continue;
         checker_waits_ = true;
         done_wake_.wait(lock);
         checker_waits_ = false;
     }
     jobs_.push_back(std::move(job));
-    // Waiting threads are woken for a few jobs at a time, not for each.
+    waiting_.fetch_add(1);
+    // Threads asleep are woken for a few jobs at a time, not for each;
+    // those still spinning find the job themselves.
     if (idle_ > 0 && jobs_.size() - next_ >= JOBS_A_WAKE) work_wake_.notify_all();
 }
 
 void EarlyBlocks::work()
 {
-    Reading reading;
-    std::unique_lock<std::mutex> lock(mutex_);
+    // Kept with its thread, as the thread is kept: storage handed back
+    // costs the threads still at work more than it saves.
+    static thread_local Reading reading;
     for (;;) {
-        while (!stopping_ && next_ >= jobs_.size()) {
+        // A job is claimed before it is taken, so that threads that spin
+        // for one go to the lock only when there is one for each.
+        if (!claim() && !spin_until([&] { return stopped_.load() || claim(); })) {
+            std::unique_lock<std::mutex> lock(mutex_);
             ++idle_;
-            work_wake_.wait(lock);
+            bool claimed = false;
+            while (!stopping_ && !(claimed = claim())) work_wake_.wait(lock);
             --idle_;
+            if (!claimed) return;
+        } else if (stopped_.load()) {
+            return;  // every job is finished by then
         }
-        if (stopping_) return;
+        std::unique_lock<std::mutex> lock(mutex_);
         // The job is moved out while it is made: the list may grow meanwhile.
         const size_t n = next_++;
         Job job = std::move(jobs_[n]);
@@ -343,9 +380,18 @@ void EarlyBlocks::work()
         make(job, reading);
         lock.lock();
         jobs_[n] = std::move(job);
-        ++done_;
+        finished_.store(++done_);
         if (checker_waits_) done_wake_.notify_all();
     }
+}
+
+bool EarlyBlocks::claim()
+{
+    size_t jobs = waiting_.load();
+    while (jobs > 0) {
+        if (waiting_.compare_exchange_weak(jobs, jobs - 1)) return true;
+    }
+    return false;
 }
 
 void EarlyBlocks::finish(ImageList& images)
@@ -365,7 +411,12 @@ void EarlyBlocks::finish(ImageList& images)
         entry.made = true;
     }
     jobs_.clear();
-    next_ = done_ = 0;
+    // No job comes after these: the threads go back to be kept.
+    stopping_ = true;
+    stopped_.store(true);
+    lock.unlock();
+    work_wake_.notify_all();
+    threads_.wait();
 }
 
 int band_threads() { return std::min(host::usable_cores() - 1, MOST_THREADS); }

@@ -3,14 +3,15 @@
 // encode while the writer places the bands made before them.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "commands/build_inputs.h"
+#include "commands/kept_threads.h"
 
 namespace pixform {
 
@@ -84,7 +85,7 @@ private:
     size_t awaited_ = SIZE_MAX;  // the band the writer waits for
     int idle_ = 0;               // threads waiting for a free slot
     bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    ThreadGroup threads_;
 };
 
 // Frames past the limit of open files: the check hands over their two
@@ -103,7 +104,8 @@ public:
     // of these lengths when checked; waits while many are open.
     void add(size_t image, const ImageEntry& entry, host::File pixels, int64_t pixels_length, host::File mask,
              int64_t mask_length);
-    // Waits for every block and gives each to its frame (`made`).
+    // Waits for every block and gives each to its frame (`made`); no frame
+    // is added after.
     void finish(ImageList& images);
 
 private:
@@ -119,6 +121,7 @@ private:
     };
     static void make(Job& job, Reading& reading);
     void work();
+    bool claim();  // takes one of the jobs waiting, if any
 
     int threads_wanted_;
     std::vector<Job> jobs_;
@@ -130,7 +133,12 @@ private:
     Reading checker_reading_;  // where the checker makes blocks, with no threads
     std::mutex mutex_;
     std::condition_variable work_wake_, done_wake_;
-    std::vector<std::thread> threads_;
+    // What the threads and the checker look at while they spin, outside
+    // the lock: the jobs not claimed yet, the jobs finished.
+    std::atomic<size_t> waiting_{0}, finished_{0};
+    std::atomic<bool> stopped_{false};
+    int threads_started_ = 0;
+    ThreadGroup threads_;
 };
 
 // How many threads the bands are made on: none on one core.
