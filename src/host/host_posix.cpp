@@ -814,17 +814,20 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler clears 
 // destroyed, so that a signal during the process's exit still finds it.
 std::deque<Staged>& staged = *new std::deque<Staged>;
 
-// The staging thread writes the files of the list in turn while the caller
-// goes on with its work; `next` is the first it has not taken. While it is
-// at a file (`stager_busy`), a clean-up signal only notes itself
+// The staging threads write the files of the list while the caller goes on
+// with its work; `next` is the first none has taken. While one is at a file
+// (`stagers_busy` counts them), a clean-up signal only notes itself
 // (`deferred_signal`): the run ends at the caller's next look
-// (end_if_interrupted), once the thread has stopped.
+// (end_if_interrupted), once the threads have stopped. Creating a file
+// locks its folder, but writing it does not: a few threads write while
+// another creates.
+constexpr size_t STAGING_THREADS = 3;
 std::mutex queue_lock;
 std::condition_variable queue_moved;
 size_t next = 0;
 bool stager_stopping = false;
-std::thread& stager = *new std::thread;  // never destroyed, as the list
-std::atomic<int> stager_busy{0};
+std::vector<std::thread>& stagers = *new std::vector<std::thread>;  // never destroyed, as the list
+std::atomic<int> stagers_busy{0};
 std::atomic<int> deferred_signal{0};
 bool limit_signal_taken = false;  // SIGXFSZ was not ignored when the run began
 
@@ -833,8 +836,9 @@ constexpr size_t RENAMING_THREADS = 8;
 constexpr size_t FILES_PER_THREAD = 32;
 
 // One open file on each file system that holds staged files, for its sync;
-// the staging thread's until it has stopped.
+// the staging threads' (under its lock) until they have stopped.
 std::vector<std::pair<dev_t, int>> file_systems;
+std::mutex file_systems_lock;
 
 // SIGXFSZ: the file grew past the process's file-size limit (ulimit -f).
 const int CLEAN_UP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
@@ -861,7 +865,7 @@ void remove_temporaries_on_signal(int signal_number)
     // into must find errno as it left it until the signal ends the process.
     const int saved_errno = errno;
     deferred_signal = signal_number;
-    if (stager_busy) return;  // the staging thread finishes its file; then the caller ends the run
+    if (stagers_busy) return;  // the staging threads finish their files; then the caller ends the run
     end_by_signal(signal_number);
     errno = saved_errno;
 }
@@ -914,12 +918,12 @@ std::thread host_thread(Work work)
     return std::thread(work);
 }
 
-// Writes one staged file on the staging thread: creates its temporary file
+// Writes one staged file on a staging thread: creates its temporary file
 // (another serial number while the name is taken), writes the bytes, gives
 // it the old file's permission bits, notes its file system.
 void write_staged(Staged& s)
 {
-    static unsigned serial = 0;
+    static std::atomic<unsigned> serial{0};
     struct stat old;
     const bool replacing = ::stat(s.path.c_str(), &old) == 0;
     const std::string folder = s.path.substr(0, plain_name_start(s.path));
@@ -958,14 +962,16 @@ void write_staged(Staged& s)
     if (failure == nullptr && replacing && (st.st_mode & 07777) != (old.st_mode & 07777) &&
         ::fchmod(fd, old.st_mode & 07777) != 0)
         failure = "cannot give the new file the old one's permissions";
-    if (failure == nullptr &&
-        std::none_of(file_systems.begin(), file_systems.end(),
-                     [&st](const std::pair<dev_t, int>& f) { return f.first == st.st_dev; })) {
-        const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (kept < 0)
-            failure = "cannot write the file (is the disk full?)";
-        else
-            file_systems.emplace_back(st.st_dev, kept);
+    if (failure == nullptr) {
+        std::lock_guard<std::mutex> lock(file_systems_lock);
+        if (std::none_of(file_systems.begin(), file_systems.end(),
+                         [&st](const std::pair<dev_t, int>& f) { return f.first == st.st_dev; })) {
+            const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            if (kept < 0)
+                failure = "cannot write the file (is the disk full?)";
+            else
+                file_systems.emplace_back(st.st_dev, kept);
+        }
     }
     if (::close(fd) != 0 && errno != EINTR && failure == nullptr)
         failure = "cannot write the file (is the disk full?)";
@@ -985,8 +991,8 @@ void staging_thread()
             queue_moved.wait(lock, [] { return next < staged.size() || stager_stopping; });
             if (next == staged.size()) return;
             s = &staged[next++];
+            ++stagers_busy;
         }
-        stager_busy = 1;
         if (deferred_signal) {  // the run is ending: nothing more is created
             s->pending = 0;
             s->failure = "interrupted";
@@ -994,20 +1000,21 @@ void staging_thread()
             write_staged(*s);
         }
         s->bytes = nullptr;
-        stager_busy = 0;
+        --stagers_busy;
     }
 }
 
-// Lets the staging thread write what it was given, and waits for it.
+// Lets the staging threads write what they were given, and waits for them.
 void stop_stager()
 {
-    if (!stager.joinable()) return;
+    if (stagers.empty()) return;
     {
         std::lock_guard<std::mutex> lock(queue_lock);
         stager_stopping = true;
     }
-    queue_moved.notify_one();
-    stager.join();
+    queue_moved.notify_all();
+    for (std::thread& t : stagers) t.join();
+    stagers.clear();
     stager_stopping = false;
 }
 
@@ -1078,17 +1085,25 @@ size_t stage_plain_file(const std::string& path, const Bytes& bytes)
     static unsigned serial = 0;
     std::string name = path.substr(0, plain_name_start(path)) + staged_file_prefix() +
                        std::to_string(long(::getpid())) + "-" + std::to_string(serial++);
-    size_t n;
+    size_t n, waiting;
     {
         SignalsHeld held;
         std::lock_guard<std::mutex> lock(queue_lock);
         n = staged.size();
+        waiting = n + 1 - next;
         Staged& s = staged.emplace_back();  // in place: the flag is not movable
         s.temporary = std::move(name);
         s.path = path;
         s.bytes = &bytes;
     }
-    if (!stager.joinable()) stager = host_thread(staging_thread);
+    // One more thread while there are files waiting for one.
+    if (stagers.size() < STAGING_THREADS && waiting > stagers.size()) {
+        try {
+            stagers.push_back(host_thread(staging_thread));
+        } catch (const std::system_error&) {
+            if (stagers.empty()) throw;
+        }
+    }
     queue_moved.notify_one();
     return n;
 }

@@ -5,9 +5,15 @@
 #include "pixfix/program.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "bmp/bmp_reader.h"
 #include "host/failure.h"
@@ -101,34 +107,130 @@ struct Job {
     Bytes before;
     FixedFrame fixed;
     std::vector<Note> notes;
+    std::string refused;  // the line that refuses the file, once worked out
 };
 
-// Reads and maps one file, and looks at the target it would replace. False
-// when refused; the refusal has been printed. `in_hand` names the file
-// being read, for a failure's line.
-bool work_out(Job& job, ColourMap& map, std::string& in_hand)
+// Reads and maps one file, and looks at the target it would replace: `done`,
+// or else `refused` holds the line to print. Prints nothing itself, so that
+// files may be worked out on several threads and reported in their order.
+void work_out(Job& job, ColourMap& map)
 {
-    in_hand = job.name;
-    Bytes input;
-    if (!host::read_plain_file(job.name, input)) fail(NO_SUCH_FILE);
-    job.fixed = fix_frame(input.data(), input.size(), job.mask ? FrameKind::MASK : FrameKind::IMAGE, map);
-    if (!job.fixed.refusal.empty()) {
-        print_error(job.name + ": " + job.fixed.refusal);
-        return false;
+    std::string in_hand = job.name;  // the file being read, for a failure's line
+    try {
+        Bytes input;
+        if (!host::read_plain_file(job.name, input)) fail(NO_SUCH_FILE);
+        job.fixed = fix_frame(input.data(), input.size(), job.mask ? FrameKind::MASK : FrameKind::IMAGE, map);
+        if (!job.fixed.refusal.empty()) {
+            job.refused = job.name + ": " + job.fixed.refusal;
+            return;
+        }
+        in_hand = job.target;
+        if (job.target == job.name) {
+            job.had_target = true;
+            job.before = std::move(input);
+        } else {
+            job.had_target = host::read_plain_file(job.target, job.before);
+        }
+        if (!job.mask) {  // a mask may yet change: its images come later
+            job.fine = job.had_target && job.before == job.fixed.bitmap;
+            job.before = Bytes();
+        }
+        job.done = true;
+    } catch (const Failure& failure) {
+        // A target of another name that fails is named too.
+        job.refused = job.name + ": " + (in_hand != job.name ? in_hand + ": " : std::string()) + failure.what;
+    } catch (const std::bad_alloc&) {
+        job.refused = job.name + ": " + NO_MEMORY;
     }
-    in_hand = job.target;
-    if (job.target == job.name) {
-        job.had_target = true;
-        job.before = std::move(input);
-    } else {
-        job.had_target = host::read_plain_file(job.target, job.before);
-    }
-    if (!job.mask) {  // a mask may yet change: its images come later
-        job.fine = job.had_target && job.before == job.fixed.bitmap;
-        job.before = Bytes();
-    }
-    return true;
+    if (!job.done) job.fixed = FixedFrame();
 }
+
+// Works out the jobs ahead of the run on threads of their own (each with
+// its own colour table, which maps every colour as the run's does), while
+// the run takes them up in order. With one core, or few files, the run
+// works each out itself when it comes to it.
+class WorkersAhead {
+public:
+    WorkersAhead(std::vector<Job>& jobs, const Palette& palette) : jobs_(jobs), ready_(jobs.size(), 0)
+    {
+        const int wanted =
+            std::min({host::usable_cores() - 1, MOST_WORKERS, int(jobs.size() / FILES_A_WORKER)});
+        for (int t = 0; t < wanted; ++t) {
+            try {
+                threads_.emplace_back([this, palette] { work(palette); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+    WorkersAhead(const WorkersAhead&) = delete;
+    WorkersAhead& operator=(const WorkersAhead&) = delete;
+    ~WorkersAhead()
+    {
+        next_.store(jobs_.size());  // the jobs not taken up yet are left
+        for (std::thread& t : threads_) t.join();
+    }
+
+    // Job i worked out, here when there are no threads.
+    void wait_for(size_t i, ColourMap& map)
+    {
+        if (threads_.empty()) {
+            work_out(jobs_[i], map);
+            return;
+        }
+        wait_until_ready(i);
+    }
+    // Job i left out: as if it had never been worked out.
+    void leave(size_t i)
+    {
+        if (threads_.empty()) return;
+        wait_until_ready(i);
+        Job& job = jobs_[i];
+        Job left;
+        left.name = std::move(job.name);
+        left.target = std::move(job.target);
+        left.mask = job.mask;
+        job = std::move(left);
+    }
+
+private:
+    static constexpr int MOST_WORKERS = 6;
+    static constexpr size_t FILES_A_WORKER = 8;
+
+    void wait_until_ready(size_t i)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!ready_[i]) {
+            awaited_ = i;
+            worked_.wait(lock);
+        }
+        awaited_ = SIZE_MAX;
+    }
+
+    void work(const Palette& palette)
+    {
+        std::unique_ptr<ColourMap> map;
+        for (size_t i; (i = next_.fetch_add(1)) < jobs_.size();) {
+            try {
+                if (!map) map = std::make_unique<ColourMap>(make_colour_map(palette));
+                work_out(jobs_[i], *map);
+            } catch (const std::bad_alloc&) {
+                jobs_[i].refused = jobs_[i].name + ": " + NO_MEMORY;
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            ready_[i] = 1;
+            if (awaited_ == i) worked_.notify_one();
+        }
+    }
+
+    std::vector<Job>& jobs_;
+    std::vector<char> ready_;  // by job, under the lock
+    std::atomic<size_t> next_{0};
+    size_t awaited_ = SIZE_MAX;
+    std::mutex mutex_;
+    std::condition_variable worked_;
+    std::vector<std::thread> threads_;
+};
 
 // A frame's mask as the images of the command line leave it: the one the
 // command line names, or the file beside the image, or one made.
@@ -321,13 +423,17 @@ int fix_files(const Options& options, ColourMap& map)
     // spelt, is the target of one source file.
     std::map<std::string, size_t> targets;
     for (size_t i = 0; i < jobs.size(); ++i) {
-        host::end_if_interrupted();
         Job& job = jobs[i];
         job.name = options.files[i];
         const size_t name_start = host::plain_name_start(job.name);
         job.mask = options.kind == KindChoice::MASK ||
                    (options.kind == KindChoice::BY_NAME && names_a_mask(job.name, name_start));
         job.target = output_name(job.name, name_start);
+    }
+    WorkersAhead ahead(jobs, map.palette);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        host::end_if_interrupted();
+        Job& job = jobs[i];
         const std::string target_key = host::file_key(job.target);
         const auto earlier = targets.find(target_key);
         if (earlier != targets.end() && jobs[earlier->second].done &&
@@ -337,20 +443,15 @@ int fix_files(const Options& options, ColourMap& map)
             print_error(job.name + ": " + job.target + SAME_TARGET + jobs[earlier->second].name +
                         " already; left out");
             status = SOME_REFUSED;
+            ahead.leave(i);
             continue;
         }
         // The trap: a failure ends this file only.
-        std::string in_hand;
-        try {
-            job.done = work_out(job, map, in_hand);
-        } catch (const Failure& failure) {
-            // A target of another name that fails is named too.
-            print_error(job.name + ": " + (in_hand != job.name ? in_hand + ": " : std::string()) +
-                        failure.what);
-        } catch (const std::bad_alloc&) {
-            print_error(job.name + ": " + NO_MEMORY);
+        ahead.wait_for(i, map);
+        if (!job.done) {
+            print_error(job.refused);
+            status = SOME_REFUSED;
         }
-        if (!job.done) status = SOME_REFUSED;
         targets[target_key] = i;
         if (job.done && !job.mask && !job.fine && !options.dry_run) {
             writes.push_back({job.name, job.target, &job.fixed.bitmap});
