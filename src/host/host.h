@@ -205,6 +205,11 @@ void prepare_process();
 // is worth starting only when there is more than one.
 int usable_cores();
 
+// Whether the process runs under a limit of its address space (ulimit -v):
+// then each thread's stack, kept by the C library after the thread ends,
+// takes room that the work may need, and extra threads are not started.
+bool address_space_limited();
+
 // Starts `work` on a thread of its own, away from the calling thread's core
 // where the process may use another one: a system that puts a new thread on
 // its parent's core has the two take turns there until it moves one of them

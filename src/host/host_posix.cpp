@@ -654,6 +654,12 @@ int usable_cores()
     return online > 1 ? int(std::min(online, 1024L)) : 1;
 }
 
+bool address_space_limited()
+{
+    struct rlimit limit;
+    return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
 std::thread start_thread(std::function<void()> work)
 {
 #if defined(__linux__)
@@ -1096,12 +1102,13 @@ size_t stage_plain_file(const std::string& path, const Bytes& bytes)
         s.path = path;
         s.bytes = &bytes;
     }
-    // One more thread while there are files waiting for one.
-    if (stagers.size() < STAGING_THREADS && waiting > stagers.size()) {
+    // One more thread while there are files waiting for one. Files that no
+    // thread could be had for are written when they are synced.
+    static const size_t most = host::address_space_limited() ? 1 : STAGING_THREADS;
+    if (stagers.size() < most && waiting > stagers.size()) {
         try {
             stagers.push_back(host_thread(staging_thread));
         } catch (const std::system_error&) {
-            if (stagers.empty()) throw;
         }
     }
     queue_moved.notify_one();
@@ -1112,6 +1119,11 @@ std::vector<StagingFailure> sync_staged_files()
 {
     stop_stager();
     end_if_interrupted();
+    while (next < staged.size()) {  // staged while no staging thread could be started
+        Staged& s = staged[next++];
+        write_staged(s);
+        s.bytes = nullptr;
+    }
     std::vector<StagingFailure> failures;
     for (size_t n = 0; n < staged.size(); ++n)
         if (staged[n].failure != nullptr && !staged[n].reported) {
@@ -1168,7 +1180,13 @@ std::vector<size_t> put_staged_files_in_place()
     };
     const size_t helpers = std::min<size_t>(RENAMING_THREADS - 1, pending.size() / FILES_PER_THREAD);
     std::vector<std::thread> threads;
-    for (size_t t = 0; t < helpers; ++t) threads.push_back(host_thread(put_in_place));
+    for (size_t t = 0; t < helpers; ++t) {
+        try {
+            threads.push_back(host_thread(put_in_place));
+        } catch (const std::system_error&) {
+            break;  // fewer at a time
+        }
+    }
     put_in_place();
     for (std::thread& t : threads) t.join();
     for (size_t i = 0; i < pending.size(); ++i)

@@ -472,6 +472,8 @@ int usable_cores()
     return count > 1 ? count : 1;
 }
 
+bool address_space_limited() { return false; }
+
 std::thread start_thread(std::function<void()> work) { return std::thread(std::move(work)); }
 
 File take_output(const std::string& name)

@@ -113,8 +113,10 @@ struct Job {
 // Reads and maps one file, and looks at the target it would replace: `done`,
 // or else `refused` holds the line to print. Prints nothing itself, so that
 // files may be worked out on several threads and reported in their order.
-void work_out(Job& job, ColourMap& map)
+// False when memory ran out.
+bool work_out(Job& job, ColourMap& map)
 {
+    bool memory = true;
     std::string in_hand = job.name;  // the file being read, for a failure's line
     try {
         Bytes input;
@@ -122,7 +124,7 @@ void work_out(Job& job, ColourMap& map)
         job.fixed = fix_frame(input.data(), input.size(), job.mask ? FrameKind::MASK : FrameKind::IMAGE, map);
         if (!job.fixed.refusal.empty()) {
             job.refused = job.name + ": " + job.fixed.refusal;
-            return;
+            return true;
         }
         in_hand = job.target;
         if (job.target == job.name) {
@@ -141,20 +143,26 @@ void work_out(Job& job, ColourMap& map)
         job.refused = job.name + ": " + (in_hand != job.name ? in_hand + ": " : std::string()) + failure.what;
     } catch (const std::bad_alloc&) {
         job.refused = job.name + ": " + NO_MEMORY;
+        memory = false;
     }
     if (!job.done) job.fixed = FixedFrame();
+    return memory;
 }
 
 // Works out the jobs ahead of the run on threads of their own (each with
 // its own colour table, which maps every colour as the run's does), while
-// the run takes them up in order. With one core, or few files, the run
-// works each out itself when it comes to it.
+// the run takes them up in order. A job no thread has taken up when the run
+// comes to it, or that a thread gave back because memory ran out (which the
+// threads' tables and files may have caused), the run works out itself, as
+// it does every job with one core, few files or a limited address space.
 class WorkersAhead {
 public:
-    WorkersAhead(std::vector<Job>& jobs, const Palette& palette) : jobs_(jobs), ready_(jobs.size(), 0)
+    WorkersAhead(std::vector<Job>& jobs, const Palette& palette) : jobs_(jobs), state_(jobs.size(), OPEN)
     {
         const int wanted =
-            std::min({host::usable_cores() - 1, MOST_WORKERS, int(jobs.size() / FILES_A_WORKER)});
+            host::address_space_limited()
+                ? 0
+                : std::min({host::usable_cores() - 1, MOST_WORKERS, int(jobs.size() / FILES_A_WORKER)});
         for (int t = 0; t < wanted; ++t) {
             try {
                 threads_.emplace_back([this, palette] { work(palette); });
@@ -165,70 +173,91 @@ public:
     }
     WorkersAhead(const WorkersAhead&) = delete;
     WorkersAhead& operator=(const WorkersAhead&) = delete;
-    ~WorkersAhead()
-    {
-        next_.store(jobs_.size());  // the jobs not taken up yet are left
-        for (std::thread& t : threads_) t.join();
-    }
+    ~WorkersAhead() { stop(); }
 
-    // Job i worked out, here when there are no threads.
+    // Job i worked out. Memory that runs out here may have run out for the
+    // threads' sake: they stop, their memory goes back, and the job is
+    // worked out again, as the run without threads would have.
     void wait_for(size_t i, ColourMap& map)
     {
-        if (threads_.empty()) {
-            work_out(jobs_[i], map);
-            return;
-        }
-        wait_until_ready(i);
+        if (worked_ahead(i) || work_out(jobs_[i], map) || threads_.empty()) return;
+        stop();
+        forget(jobs_[i]);
+        work_out(jobs_[i], map);
     }
     // Job i left out: as if it had never been worked out.
     void leave(size_t i)
     {
-        if (threads_.empty()) return;
-        wait_until_ready(i);
-        Job& job = jobs_[i];
-        Job left;
-        left.name = std::move(job.name);
-        left.target = std::move(job.target);
-        left.mask = job.mask;
-        job = std::move(left);
+        if (worked_ahead(i)) forget(jobs_[i]);
     }
 
 private:
     static constexpr int MOST_WORKERS = 6;
     static constexpr size_t FILES_A_WORKER = 8;
+    enum State : char { OPEN, TAKEN, WORKED, HERE };  // HERE: the run's own
 
-    void wait_until_ready(size_t i)
+    // The threads end once their jobs in hand are done; the jobs not taken
+    // up yet are left to the run.
+    void stop()
+    {
+        next_.store(jobs_.size());
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+    }
+
+    // A job as it was before it was worked out.
+    static void forget(Job& job)
+    {
+        Job fresh;
+        fresh.name = std::move(job.name);
+        fresh.target = std::move(job.target);
+        fresh.mask = job.mask;
+        job = std::move(fresh);
+    }
+
+    // Whether a thread worked job i out; if not, no thread will.
+    bool worked_ahead(size_t i)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!ready_[i]) {
+        while (state_[i] == TAKEN) {
             awaited_ = i;
-            worked_.wait(lock);
+            done_.wait(lock);
         }
         awaited_ = SIZE_MAX;
+        if (state_[i] == WORKED) return true;
+        state_[i] = HERE;
+        return false;
     }
 
     void work(const Palette& palette)
     {
         std::unique_ptr<ColourMap> map;
         for (size_t i; (i = next_.fetch_add(1)) < jobs_.size();) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (state_[i] != OPEN) continue;  // the run came to it first
+                state_[i] = TAKEN;
+            }
+            bool worked = false;
             try {
                 if (!map) map = std::make_unique<ColourMap>(make_colour_map(palette));
-                work_out(jobs_[i], *map);
+                worked = work_out(jobs_[i], *map);
             } catch (const std::bad_alloc&) {
-                jobs_[i].refused = jobs_[i].name + ": " + NO_MEMORY;
             }
+            if (!worked) forget(jobs_[i]);  // given back, and this thread stops
             std::lock_guard<std::mutex> lock(mutex_);
-            ready_[i] = 1;
-            if (awaited_ == i) worked_.notify_one();
+            state_[i] = worked ? WORKED : OPEN;
+            if (awaited_ == i) done_.notify_one();
+            if (!worked) return;
         }
     }
 
     std::vector<Job>& jobs_;
-    std::vector<char> ready_;  // by job, under the lock
+    std::vector<State> state_;  // by job, under the lock
     std::atomic<size_t> next_{0};
     size_t awaited_ = SIZE_MAX;
     std::mutex mutex_;
-    std::condition_variable worked_;
+    std::condition_variable done_;
     std::vector<std::thread> threads_;
 };
 
@@ -430,32 +459,36 @@ int fix_files(const Options& options, ColourMap& map)
                    (options.kind == KindChoice::BY_NAME && names_a_mask(job.name, name_start));
         job.target = output_name(job.name, name_start);
     }
-    WorkersAhead ahead(jobs, map.palette);
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        host::end_if_interrupted();
-        Job& job = jobs[i];
-        const std::string target_key = host::file_key(job.target);
-        const auto earlier = targets.find(target_key);
-        if (earlier != targets.end() && jobs[earlier->second].done &&
-            host::file_key(jobs[earlier->second].name) != host::file_key(job.name)) {
-            // Two source files of one target (G.PNG and G.BMP): the later
-            // one would replace the other's result without a word.
-            print_error(job.name + ": " + job.target + SAME_TARGET + jobs[earlier->second].name +
-                        " already; left out");
-            status = SOME_REFUSED;
-            ahead.leave(i);
-            continue;
-        }
-        // The trap: a failure ends this file only.
-        ahead.wait_for(i, map);
-        if (!job.done) {
-            print_error(job.refused);
-            status = SOME_REFUSED;
-        }
-        targets[target_key] = i;
-        if (job.done && !job.mask && !job.fine && !options.dry_run) {
-            writes.push_back({job.name, job.target, &job.fixed.bitmap});
-            stage(writes.back());
+    {
+        // The workers end with this block: their threads' memory is handed
+        // back before the masks are worked out and the files are written.
+        WorkersAhead ahead(jobs, map.palette);
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            host::end_if_interrupted();
+            Job& job = jobs[i];
+            const std::string target_key = host::file_key(job.target);
+            const auto earlier = targets.find(target_key);
+            if (earlier != targets.end() && jobs[earlier->second].done &&
+                host::file_key(jobs[earlier->second].name) != host::file_key(job.name)) {
+                // Two source files of one target (G.PNG and G.BMP): the later
+                // one would replace the other's result without a word.
+                print_error(job.name + ": " + job.target + SAME_TARGET + jobs[earlier->second].name +
+                            " already; left out");
+                status = SOME_REFUSED;
+                ahead.leave(i);
+                continue;
+            }
+            // The trap: a failure ends this file only.
+            ahead.wait_for(i, map);
+            if (!job.done) {
+                print_error(job.refused);
+                status = SOME_REFUSED;
+            }
+            targets[target_key] = i;
+            if (job.done && !job.mask && !job.fine && !options.dry_run) {
+                writes.push_back({job.name, job.target, &job.fixed.bitmap});
+                stage(writes.back());
+            }
         }
     }
     const size_t staged_already = writes.size();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,38 @@ TEST(PixfixMany, ManyFilesAreReportedInTheirOrderAndWrittenAsOnOneCore)
         for (const std::string& f : files) EXPECT_EQ(read_file(threads / f), read_file(one_core / f)) << f;
         EXPECT_EQ(to_hex(read_file(threads / "G05.BMP")),
                   to_hex(frame_bitmap(4, {"50 FF FF 50", "FF 50 50 FF"})));
+    }
+}
+
+// Under a limit of the address space that leaves room for the colour table
+// but not for a thread's stack each for the renames, those that cannot be
+// started are done without: every file is still put in place, and no
+// temporary file is left.
+TEST(PixfixMany, ThreadsThatCannotBeStartedAreDoneWithout)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the address and thread sanitizers cannot start inside 100 MiB";
+#endif
+    if (under_runner()) GTEST_SKIP() << "the limit is a POSIX one";
+    ScratchDir dir;
+    const char* binary = std::getenv("PIXFIX_TEST_BINARY");
+    std::vector<std::string> args = {"prlimit", "--as=" + std::to_string(100 << 20), "--",
+                                     binary && *binary ? binary : PIXFIX_BINARY, "--quiet"};
+    const ByteString png = png_rgba({{P, W, W, P}, {W, P, P, W}});
+    for (int n = 1; n <= 260; ++n) {
+        const std::string file = "G" + std::to_string(1000 + n) + ".PNG";
+        write_file(dir / file, png);
+        args.push_back(file);
+    }
+    const RunResult r = run_command_with_errors(dir.path(), args);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::string> files = files_in(dir.path());
+    EXPECT_EQ(files.size(), 520u);  // each PNG and its bitmap, nothing else
+    const ByteString bitmap = frame_bitmap(4, {"50 FF FF 50", "FF 50 50 FF"});
+    for (int n = 1; n <= 260; ++n) {
+        const std::string file = "G" + std::to_string(1000 + n) + ".BMP";
+        EXPECT_EQ(to_hex(read_file(dir / file)), to_hex(bitmap)) << file;
     }
 }
 
