@@ -555,7 +555,13 @@ int run_pixfix(const std::vector<std::string>& arguments)
             return WRONG_COMMAND_LINE;
         }
     }
-    ColourMap map = make_colour_map(palette);
+    ColourMap map;
+    try {
+        map = make_colour_map(palette);
+    } catch (const std::bad_alloc&) {  // no room for the colour table: no file can be mapped
+        for (const std::string& file : options.files) print_error(file + ": " + NO_MEMORY);
+        return SOME_REFUSED;
+    }
     const int status = fix_files(options, map);
     keep_until_exit(map);
     return status;

@@ -114,5 +114,26 @@ TEST(PixfixMany, ThreadsThatCannotBeStartedAreDoneWithout)
     }
 }
 
+// With no room for the colour table every file is refused, and the run
+// ends as a run that refused files does.
+TEST(PixfixMany, NoRoomForTheColourTableRefusesEveryFile)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the address and thread sanitizers cannot start inside 48 MiB";
+#endif
+    if (under_runner()) GTEST_SKIP() << "the limit is a POSIX one";
+    ScratchDir dir;
+    const char* binary = std::getenv("PIXFIX_TEST_BINARY");
+    write_file(dir / "G1.PNG", png_rgba({{P, W, W, P}, {W, P, P, W}}));
+    write_file(dir / "G2.PNG", png_rgba({{P, W, W, P}, {W, P, P, W}}));
+    const RunResult r =
+        run_command_with_errors(dir.path(), {"prlimit", "--as=" + std::to_string(48 << 20), "--",
+                                             binary && *binary ? binary : PIXFIX_BINARY, "G1.PNG", "G2.PNG"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "G1.PNG: not enough memory\nG2.PNG: not enough memory\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"G1.PNG", "G2.PNG"}));
+}
+
 }  // namespace
 }  // namespace pixform::test
