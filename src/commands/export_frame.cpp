@@ -158,21 +158,15 @@ void decode_frames(const SlpFile& file, int32_t first, int32_t last, const Setti
                     piece->frame = int16_t(n);
                     piece->record = record;
                 }
+                if (!piece->rejected) {
+                    if (!give_room(*piece, piece_room(record))) return;
+                    if (starting) put_header(*piece, next_row);
+                    decode_rows(file, settings, *piece, next_row);
+                }
             } catch (...) {
                 piece->failure = std::current_exception();
                 hand_on(piece);
                 return;
-            }
-            if (!piece->rejected) {
-                if (!give_room(*piece, piece_room(record))) return;
-                if (starting) put_header(*piece, next_row);
-                try {
-                    decode_rows(file, settings, *piece, next_row);
-                } catch (...) {
-                    piece->failure = std::current_exception();
-                    hand_on(piece);
-                    return;
-                }
             }
             starting = false;
             ends = piece->ends;
