@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,10 @@ constexpr uint32_t P = 0xFFFFDBB3;  // light orange, entry 80 (50)
 constexpr uint32_t W = 0xFFFFFFFF;  // white, entry 255
 constexpr uint32_t G = 0xFF123456;  // no palette colour: mapped to the nearest
 
+const PixelRows FRAME = {{P, W, W, P}, {W, P, P, W}};
+// FRAME as pixfix writes it.
+ByteString frame_written() { return frame_bitmap(4, {"50 FF FF 50", "FF 50 50 FF"}); }
+
 std::string name(int n, const char* extension)
 {
     char text[16];
@@ -33,7 +36,8 @@ std::vector<std::string> write_set(const ScratchDir& dir)
 {
     std::vector<std::string> args = {"--quiet"};
     for (int n = 1; n <= 60; ++n) {
-        const PixelRows rows = {{P, W, n == 41 ? G : W, P}, {W, P, P, W}};
+        PixelRows rows = FRAME;
+        if (n == 41) rows[0][2] = G;
         write_file(dir / name(n, ".PNG"), n == 17 ? ByteString(40, 0x42) : png_rgba(rows));
         args.push_back(name(n, ".PNG"));
         if (n == 30) {
@@ -93,24 +97,21 @@ TEST(PixfixMany, ThreadsThatCannotBeStartedAreDoneWithout)
 #endif
     if (under_runner()) GTEST_SKIP() << "the limit is a POSIX one";
     ScratchDir dir;
-    const char* binary = std::getenv("PIXFIX_TEST_BINARY");
-    std::vector<std::string> args = {"prlimit", "--as=" + std::to_string(100 << 20), "--",
-                                     binary && *binary ? binary : PIXFIX_BINARY, "--quiet"};
-    const ByteString png = png_rgba({{P, W, W, P}, {W, P, P, W}});
+    std::vector<std::string> args = {"--quiet"};
+    const ByteString png = png_rgba(FRAME);
     for (int n = 1; n <= 260; ++n) {
         const std::string file = "G" + std::to_string(1000 + n) + ".PNG";
         write_file(dir / file, png);
         args.push_back(file);
     }
-    const RunResult r = run_command_with_errors(dir.path(), args);
+    const RunResult r = run_pixfix_within(dir.path(), 100 << 20, args);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     const std::vector<std::string> files = files_in(dir.path());
     EXPECT_EQ(files.size(), 520u);  // each PNG and its bitmap, nothing else
-    const ByteString bitmap = frame_bitmap(4, {"50 FF FF 50", "FF 50 50 FF"});
     for (int n = 1; n <= 260; ++n) {
         const std::string file = "G" + std::to_string(1000 + n) + ".BMP";
-        EXPECT_EQ(to_hex(read_file(dir / file)), to_hex(bitmap)) << file;
+        EXPECT_EQ(to_hex(read_file(dir / file)), to_hex(frame_written())) << file;
     }
 }
 
@@ -123,12 +124,9 @@ TEST(PixfixMany, NoRoomForTheColourTableRefusesEveryFile)
 #endif
     if (under_runner()) GTEST_SKIP() << "the limit is a POSIX one";
     ScratchDir dir;
-    const char* binary = std::getenv("PIXFIX_TEST_BINARY");
-    write_file(dir / "G1.PNG", png_rgba({{P, W, W, P}, {W, P, P, W}}));
-    write_file(dir / "G2.PNG", png_rgba({{P, W, W, P}, {W, P, P, W}}));
-    const RunResult r =
-        run_command_with_errors(dir.path(), {"prlimit", "--as=" + std::to_string(48 << 20), "--",
-                                             binary && *binary ? binary : PIXFIX_BINARY, "G1.PNG", "G2.PNG"});
+    write_file(dir / "G1.PNG", png_rgba(FRAME));
+    write_file(dir / "G2.PNG", png_rgba(FRAME));
+    const RunResult r = run_pixfix_within(dir.path(), 48 << 20, {"G1.PNG", "G2.PNG"});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "G1.PNG: not enough memory\nG2.PNG: not enough memory\n");
     EXPECT_EQ(r.status, 1);

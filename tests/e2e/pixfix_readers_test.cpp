@@ -148,8 +148,7 @@ TEST(PixfixReaders, AFileThatDoesNotFitInMemorySaysNotEnoughMemory)
         SCOPED_TRACE(b.name);
         ScratchDir dir;
         write_file(dir / b.name, b.bytes);
-        const RunResult r = run_command_with_errors(
-            dir.path(), {"prlimit", "--as=" + std::to_string(512 << 20), "--", PIXFIX_BINARY, b.name});
+        const RunResult r = run_pixfix_within(dir.path(), 512 << 20, {b.name});
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, b.name + ": not enough memory\n");
         EXPECT_EQ(r.status, 1);

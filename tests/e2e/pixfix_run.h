@@ -30,4 +30,15 @@ inline RunResult run_pixfix(const std::string& folder, const std::vector<std::st
     return run_command_with_errors(folder, argv);
 }
 
+// The same with the address space held to `bytes` by prlimit (POSIX only).
+inline RunResult run_pixfix_within(const std::string& folder, uint64_t bytes,
+                                   const std::vector<std::string>& args)
+{
+    const char* binary = std::getenv("PIXFIX_TEST_BINARY");
+    std::vector<std::string> argv = {"prlimit", "--as=" + std::to_string(bytes), "--",
+                                     binary && *binary ? binary : PIXFIX_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_command_with_errors(folder, argv);
+}
+
 }  // namespace pixform::test
