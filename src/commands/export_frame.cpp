@@ -41,6 +41,8 @@ constexpr size_t PIECE_SLOTS = 128;
 constexpr size_t PIECE_ALIGN = 64;
 constexpr size_t MAX_ROOM = (FLUSH_AT + ROW_ROOM + PIECE_ALIGN - 1) / PIECE_ALIGN * PIECE_ALIGN;
 constexpr size_t RING_BYTES = 2 * MAX_ROOM;
+// The SLP file is read on in parts of at least this size.
+constexpr int64_t READ_PART = int64_t(128) << 10;
 
 // A bitmap's length when its rows are as long as the frame's width (those
 // of a damaged file may be longer or shorter).
@@ -79,11 +81,12 @@ struct Piece {
 
 // Starts frame n in `piece`: its record, and its rejection or the checks of
 // its size. A failure here comes before the frame's files are made.
-void start_frame(const SlpFile& file, int16_t n, Piece& piece)
+void start_frame(SlpSource& source, int16_t n, Piece& piece)
 {
     piece.frame = n;
     piece.before_files = true;
-    piece.record = read_frame_record(file, n);
+    source.read_up_to(SLP_HEADER_SIZE + FRAME_RECORD_SIZE * int64_t(n));
+    piece.record = read_frame_record(source.bytes(), n);
     const FrameRecord& record = piece.record;
     if (record.center_x <= CENTER_FLOOR || record.center_y <= CENTER_FLOOR) {
         piece.rejected = piece.ends = true;
@@ -112,15 +115,28 @@ void put_header(Piece& piece, int64_t& next_row)
 // Decodes rows from `next_row` upwards into the piece until it holds
 // FLUSH_AT bytes, has no room for a further row (rows longer than the width,
 // in a damaged file) or the frame is done, aligning each row to 4 bytes.
-void decode_rows(const SlpFile& file, const Settings& settings, Piece& piece, int64_t& next_row)
+// The row's two table entries are read in first; a row whose commands run
+// into the end of the bytes read so far is decoded again once more are in.
+void decode_rows(SlpSource& source, const Settings& settings, Piece& piece, int64_t& next_row)
 {
     const FrameRecord& record = piece.record;
     while (next_row >= 0 && piece.size < FLUSH_AT && piece.size + ROW_ROOM <= piece.room) {
+        source.read_up_to(int64_t(record.outline_table_offset) + 4 * next_row + 4);
+        source.read_up_to(int64_t(record.command_table_offset) + 4 * next_row + 4);
+        SlpFile file = source.bytes();
         const OutlineEntry outline = read_outline_entry(file, record, next_row);
         const int32_t command_offset = read_command_offset(file, record, next_row);
         uint8_t* image = piece.image + piece.size;
         uint8_t* mask = piece.mask + piece.size;
-        size_t length = decode_row(file, command_offset, outline, record.width, settings.player, image, mask);
+        int64_t stop = 0;
+        size_t length =
+            decode_row(file, command_offset, outline, record.width, settings.player, image, mask, &stop);
+        while (stop >= file.size && !source.whole()) {
+            source.read_up_to(stop + 1);
+            file = source.bytes();
+            length =
+                decode_row(file, command_offset, outline, record.width, settings.player, image, mask, &stop);
+        }
         while (length % 4 != 0) {
             image[length] = 0;
             mask[length] = 0;
@@ -137,7 +153,7 @@ void decode_rows(const SlpFile& file, const Settings& settings, Piece& piece, in
 // has stopped), `hand_on` passes a filled one to the writer. Pure of files
 // and console: the writer does both.
 template <typename TakePiece, typename GiveRoom, typename HandOn>
-void decode_frames(const SlpFile& file, int32_t first, int32_t last, const Settings& settings,
+void decode_frames(SlpSource& source, int32_t first, int32_t last, const Settings& settings,
                    TakePiece take_piece, GiveRoom give_room, HandOn hand_on)
 {
     for (int32_t n = first; n <= last; ++n) {
@@ -152,7 +168,7 @@ void decode_frames(const SlpFile& file, int32_t first, int32_t last, const Setti
             // where the program without a decoder thread meets it.
             try {
                 if (starting) {
-                    start_frame(file, int16_t(n), *piece);
+                    start_frame(source, int16_t(n), *piece);
                     record = piece->record;
                 } else {
                     piece->frame = int16_t(n);
@@ -161,7 +177,7 @@ void decode_frames(const SlpFile& file, int32_t first, int32_t last, const Setti
                 if (!piece->rejected) {
                     if (!give_room(*piece, piece_room(record))) return;
                     if (starting) put_header(*piece, next_row);
-                    decode_rows(file, settings, *piece, next_row);
+                    decode_rows(source, settings, *piece, next_row);
                 }
             } catch (...) {
                 piece->failure = std::current_exception();
@@ -310,11 +326,11 @@ OwnPiece& own_piece()
 
 // Decodes frames first to last on this thread, each piece going straight
 // to the writer: the same pieces in the same order, with the same effects.
-void decode_inline(const SlpFile& file, int32_t first, int32_t last, FrameWriter& writer)
+void decode_inline(SlpSource& source, int32_t first, int32_t last, FrameWriter& writer)
 {
     OwnPiece& own = own_piece();
     decode_frames(
-        file, first, last, writer.settings,
+        source, first, last, writer.settings,
         [&] {
             reset(own.piece);
             return &own.piece;
@@ -473,7 +489,7 @@ struct DecoderThread {
     }
 };
 
-void export_on_two_threads(const SlpFile& file, int32_t first, int32_t last, const std::string& short_name,
+void export_on_two_threads(SlpSource& source, int32_t first, int32_t last, const std::string& short_name,
                            const Settings& settings)
 {
     std::unique_ptr<PieceRing> ring(new PieceRing);
@@ -487,11 +503,11 @@ void export_on_two_threads(const SlpFile& file, int32_t first, int32_t last, con
     PieceRing& r = *ring;
     DecoderThread decoder{r, host::start_thread([&] {
                               decode_frames(
-                                  file, from, last, settings, [&] { return r.take_piece(); },
+                                  source, from, last, settings, [&] { return r.take_piece(); },
                                   [&](Piece& piece, size_t room) { return r.give_room(piece, room); },
                                   [&](Piece* piece) { r.hand_on(piece); });
                           })};
-    decode_inline(file, first, from - 1, writer);
+    decode_inline(source, first, from - 1, writer);
     for (int32_t frames_left = last - from + 1; frames_left > 0;) {
         Piece* piece = r.take_ready();
         writer.take(*piece);
@@ -509,20 +525,34 @@ std::string frame_stem(const std::string& short_name, int16_t frame)
     return stem + hex_text(uint16_t(frame));
 }
 
-void export_frames(const SlpFile& file, int32_t first, int32_t last, const std::string& short_name,
+void SlpSource::read_on(int64_t end)
+{
+    std::lock_guard<std::mutex> held(reading_);
+    const int64_t read = read_.load(std::memory_order_relaxed);
+    if (end <= read) return;  // the other thread read them meanwhile
+    int64_t to = end > read + READ_PART ? end : read + READ_PART;
+    if (to > length_) to = length_;
+    host::read_image_part(*file_, *image_, size_t(read), size_t(to));
+    read_.store(to, std::memory_order_release);
+}
+
+void export_frames(SlpSource& source, int32_t first, int32_t last, const std::string& short_name,
                    const Settings& settings)
 {
     if (first > last) return;
     // A second thread pays for its start over many frames, or over the many
     // pieces of one large frame.
+    source.read_up_to(SLP_HEADER_SIZE + FRAME_RECORD_SIZE * int64_t(first));
     const bool many_pieces =
-        first < last || frame_bytes(read_frame_record(file, int16_t(first))) > 8 * FLUSH_AT;
+        first < last || frame_bytes(read_frame_record(source.bytes(), int16_t(first))) > 8 * FLUSH_AT;
     if (many_pieces && host::usable_cores() > 1) {
-        export_on_two_threads(file, first, last, short_name, settings);
+        export_on_two_threads(source, first, last, short_name, settings);
         return;
     }
+    // On one thread, the file is read whole first, as one read.
+    source.read_up_to(INT64_MAX);
     FrameWriter writer{short_name, settings, {}, {}};
-    decode_inline(file, first, last, writer);
+    decode_inline(source, first, last, writer);
 }
 
 }  // namespace pixform

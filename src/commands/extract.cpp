@@ -52,10 +52,15 @@ int32_t frames_to_visit(int32_t frame_count)
 
 void extract_all(ArgumentList& arguments, const Settings& settings)
 {
-    const host::FileImage bytes = open_slp_file(arguments, settings);
-    const SlpFile file{bytes.data(), int64_t(bytes.size())};
+    // The file is read as far as the header and the frame records here; the
+    // export reads on as its frames need more.
+    int64_t length = 0;
+    host::File slp = find_slp_file(arguments, settings, length);
+    host::FileImage image = host::file_image_room(length);
+    SlpSource source(slp, image);
+    source.read_up_to(SLP_HEADER_SIZE);
     const std::string shown = short_name(arguments.slot[2]);
-    const int32_t frame_count = read_frame_count(file);
+    const int32_t frame_count = read_frame_count(source.bytes());
     if (!settings.silent) {
         print_text(console(), "Processing", join);
         print_number(console(), frame_count, join);
@@ -63,16 +68,16 @@ void extract_all(ArgumentList& arguments, const Settings& settings)
         print_text(console(), shown, end_line);
     }
     const int32_t last = frames_to_visit(frame_count);
-    export_frames(file, 1, last, shown, settings);
+    export_frames(source, 1, last, shown, settings);
     if (!settings.silent) print_text(console(), FINISHED, end_line);
 }
 
 void extract_one(int16_t frame, ArgumentList& arguments, const Settings& settings)
 {
     const host::FileImage bytes = open_slp_file(arguments, settings);
-    const SlpFile file{bytes.data(), int64_t(bytes.size())};
+    SlpSource source(SlpFile{bytes.data(), int64_t(bytes.size())});
     const std::string shown = short_name(arguments.slot[2]);
-    const int32_t frame_count = read_frame_count(file);
+    const int32_t frame_count = read_frame_count(source.bytes());
     if (!settings.silent) {
         print_text(console(), "Processing image", join);
         print_number(console(), frame, join);
@@ -81,7 +86,7 @@ void extract_one(int16_t frame, ArgumentList& arguments, const Settings& setting
         print_text(console(), "from ", join);
         print_text(console(), shown, end_line);
     }
-    export_frames(file, frame, frame, shown, settings);
+    export_frames(source, frame, frame, shown, settings);
     if (!settings.silent) print_text(console(), FINISHED, end_line);
 }
 

@@ -64,9 +64,9 @@ File open_found(const std::string& name, Probe& probe);
 // The whole file. A file that cannot be opened or read is a failure.
 Bytes read_file(const std::string& name);
 
-// A whole file held in memory of its own. The file is read with one read
-// into fresh pages that the system clears as it hands them out, with no
-// clearing pass of their own.
+// A whole file held in memory of its own. The file is read, whole or in
+// parts, into fresh pages that the system clears as it hands them out, with
+// no clearing pass of their own.
 // Not a mapping of the file: a file cut short by another program while it
 // is read is a read failure, never a fault later.
 class FileImage {
@@ -99,6 +99,13 @@ void read_file_into(const std::string& name, Bytes& bytes);
 // The whole of a file that open_found opened, `length` bytes long, as a
 // FileImage. A file that cannot be read is a failure.
 FileImage read_file_image(File& file, int64_t length);
+
+// The same read in parts: room for all `length` bytes, whose pages are
+// handed out only as parts are read into them, and the file's bytes from
+// `from` up to `to` read into the image at their own offsets. A file that
+// ends before `to` or cannot be read is a failure, as for the whole.
+FileImage file_image_room(int64_t length);
+void read_image_part(File& file, FileImage& image, size_t from, size_t to);
 
 // The whole file into `bytes` when it exists and is not empty, and true;
 // false, with nothing read, for a missing or empty file (the existence

@@ -409,25 +409,37 @@ FileImage::~FileImage()
     if (data_ != nullptr) ::munmap(data_, size_);
 }
 
-FileImage read_file_image(File& file, int64_t length)
+FileImage file_image_room(int64_t length)
 {
     if (length <= 0) return FileImage();
+    // Fresh anonymous pages, not a mapping of the file: a file cut short
+    // while it is read is a read failure, never a fault later. (Asking for
+    // 2 MiB pages was tried: when the system had none free, finding some
+    // made the read slower than this.)
     const size_t size = size_t(length);
-    // Fresh anonymous pages, not a mapping of the file, handed out all at
-    // once when the memory is mapped rather than one fault at a time as the
-    // read first writes each (a quarter less time for the two together).
-    // (Asking for 2 MiB pages was tried: when the system had none free,
-    // finding some made the read slower than this.)
-#ifdef MAP_POPULATE
-    const int all_at_once = MAP_POPULATE;
-#else
-    const int all_at_once = 0;
-#endif
-    void* memory =
-        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | all_at_once, -1, 0);
+    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) fail("out of memory");
-    FileImage image(static_cast<uint8_t*>(memory), size);
-    read_exact(int(file.handle()), image.data(), size);
+    return FileImage(static_cast<uint8_t*>(memory), size);
+}
+
+void read_image_part(File& file, FileImage& image, size_t from, size_t to)
+{
+    if (from >= to) return;
+#ifdef MADV_POPULATE_WRITE
+    // The part's pages handed out all at once rather than one fault at a
+    // time as the read first writes each: a quarter less time for the two
+    // together. A system without it faults them in.
+    static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t start = uintptr_t(image.data() + from) / page * page;
+    ::madvise(reinterpret_cast<void*>(start), uintptr_t(image.data() + to) - start, MADV_POPULATE_WRITE);
+#endif
+    if (read_at(file, int64_t(from), image.data() + from, to - from) != to - from) fail("read error");
+}
+
+FileImage read_file_image(File& file, int64_t length)
+{
+    FileImage image = file_image_room(length);
+    read_image_part(file, image, 0, image.size());
     return image;
 }
 

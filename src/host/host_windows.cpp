@@ -331,13 +331,24 @@ void read_file_into(const std::string& name, Bytes& bytes)
 
 FileImage::~FileImage() { delete[] data_; }
 
-FileImage read_file_image(File& file, int64_t length)
+FileImage file_image_room(int64_t length)
 {
     if (uint64_t(length) > SIZE_MAX) fail("file too large");
-    const size_t size = static_cast<size_t>(length);
+    const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
     if (size == 0) return FileImage();
-    FileImage image(new uint8_t[size], size);  // not cleared: the read fills every byte
-    if (read_some(file, image.data(), size) != size) fail("read error");
+    return FileImage(new uint8_t[size], size);  // not cleared: reads fill every byte that is used
+}
+
+void read_image_part(File& file, FileImage& image, size_t from, size_t to)
+{
+    if (from >= to) return;
+    if (read_at(file, int64_t(from), image.data() + from, to - from) != to - from) fail("read error");
+}
+
+FileImage read_file_image(File& file, int64_t length)
+{
+    FileImage image = file_image_room(length);
+    read_image_part(file, image, 0, image.size());
     return image;
 }
 

@@ -205,9 +205,10 @@ constexpr DecodeLoop FASTEST = DecodeLoop::PORTABLE;
 bool decode_loop_available(DecodeLoop loop) { return loop == DecodeLoop::PORTABLE || loop == FASTEST; }
 
 size_t decode_row_with(DecodeLoop loop, const SlpFile& file, int32_t command_offset, OutlineEntry outline,
-                       int32_t width, int player, uint8_t* pixels, uint8_t* mask)
+                       int32_t width, int player, uint8_t* pixels, uint8_t* mask, int64_t* stop)
 {
     if (outline.right_padding < 0) {
+        if (stop != nullptr) *stop = 0;
         if (width < 0 || size_t(width) > MAX_ROW_BYTES) fail("row too long");
         std::memset(pixels, 0, size_t(width));
         std::memset(mask, 0, size_t(width));
@@ -311,14 +312,15 @@ size_t decode_row_with(DecodeLoop loop, const SlpFile& file, int32_t command_off
         }
     }
 
+    if (stop != nullptr) *stop = p;
     append_fill(size_t(outline.right_padding), 0, MASK_TRANSPARENT);
     return n;
 }
 
 size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outline, int32_t width,
-                  int player, uint8_t* pixels, uint8_t* mask)
+                  int player, uint8_t* pixels, uint8_t* mask, int64_t* stop)
 {
-    return decode_row_with(FASTEST, file, command_offset, outline, width, player, pixels, mask);
+    return decode_row_with(FASTEST, file, command_offset, outline, width, player, pixels, mask, stop);
 }
 
 }  // namespace pixform

@@ -20,9 +20,14 @@ constexpr size_t MAX_ROW_BYTES = 32767;
 
 // Decodes one row into `pixels` and `mask`, each with room for MAX_ROW_BYTES,
 // and returns the row's length in bytes. Bytes of the room past that length
-// may have been written too and hold nothing of the row.
+// may have been written too and hold nothing of the row. Where `stop` is
+// given, it is set to the offset where the commands ended: their EndOfRow,
+// or at or past the end of the file's bytes when the row ran into it (0 for
+// a row that reads no commands). A row that stops short of the end reads no
+// byte at or past it, so it comes out the same from any longer prefix of the
+// file.
 size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outline, int32_t width,
-                  int player, uint8_t* pixels, uint8_t* mask);
+                  int player, uint8_t* pixels, uint8_t* mask, int64_t* stop = nullptr);
 
 // How the commands are taken: one at a time on any machine, or with SSE2
 // (every x86-64 has it), which makes each command of up to 64 bytes with the
@@ -33,6 +38,6 @@ size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outl
 enum class DecodeLoop { PORTABLE, SSE2 };
 bool decode_loop_available(DecodeLoop loop);
 size_t decode_row_with(DecodeLoop loop, const SlpFile& file, int32_t command_offset, OutlineEntry outline,
-                       int32_t width, int player, uint8_t* pixels, uint8_t* mask);
+                       int32_t width, int player, uint8_t* pixels, uint8_t* mask, int64_t* stop = nullptr);
 
 }  // namespace pixform

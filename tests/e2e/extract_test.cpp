@@ -636,6 +636,88 @@ TEST(Extract, FramesOfManySizesComeOutWholeWithAndWithoutTheDecoderThread)
     }
 }
 
+// A file of about 2.3 MB in colour lists, which the export reads on in
+// parts as its frames need them, so that rows and the frames' tables lie
+// across the ends of parts, and every other frame has its command offsets
+// behind its rows, 180 KB after its outline table: every frame as the rows
+// give it, on all cores and on one (where the file is read whole first).
+// The file is cut short in the last frame's bottom row, the first of its
+// rows decoded: the colours that the file no longer holds are 0, and the
+// row ends with the file.
+TEST(Extract, AFileReadOnInPartsGivesTheFramesOfTheWholeFile)
+{
+    if (under_runner()) GTEST_SKIP() << "core affinity is set for POSIX processes";
+    const int COUNT = 13, WIDTH = 600, HEIGHT = 300, CUT = 100;
+    auto colour = [](int j, int r, int x) { return uint8_t(j * 7 + r * 3 + x); };
+    ByteString slp;
+    slp_header(slp, COUNT);
+    ByteString blocks;
+    for (int j = 1; j <= COUNT; ++j) {
+        const bool offsets_behind = j % 2 == 0;
+        const int32_t outline = int32_t(32 + 32 * COUNT + blocks.size());
+        const int32_t row_bytes = 2 + WIDTH + 1;  // LargeCopy of 0x258 = 600 colours, EndOfRow
+        const int32_t rows_at = outline + 4 * HEIGHT + (offsets_behind ? 0 : 4 * HEIGHT);
+        const int32_t offsets = offsets_behind ? rows_at + row_bytes * HEIGHT : outline + 4 * HEIGHT;
+        i32(slp, offsets);  // +0 command_table_offset
+        i32(slp, outline);  // +4 outline_table_offset
+        i32(slp, 0);        // +8 palette_offset
+        i32(slp, 0);        // +12 properties
+        i32(slp, WIDTH);    // +16 width
+        i32(slp, HEIGHT);   // +20 height
+        i32(slp, j);        // +24 center_x
+        i32(slp, -j);       // +28 center_y
+        ByteString offset_table;
+        for (int r = 0; r < HEIGHT; ++r) i32(offset_table, rows_at + row_bytes * r);
+        for (int r = 0; r < HEIGHT; ++r) i32(blocks, 0);  // no paddings
+        if (!offsets_behind) test::append(blocks, offset_table);
+        for (int r = 0; r < HEIGHT; ++r) {  // top row first
+            put(blocks, "22 58");
+            for (int x = 0; x < WIDTH; ++x) blocks.push_back(colour(j, r, x));
+            put(blocks, "0F");
+        }
+        if (offsets_behind) test::append(blocks, offset_table);
+    }
+    test::append(slp, blocks);
+    ASSERT_GT(slp.size(), size_t(2300000));
+    slp.resize(slp.size() - CUT);  // the last row stored: the last frame's bottom one, without its end
+    Files expected;
+    for (int j = 1; j <= COUNT; ++j) {
+        ByteString image_rows, mask_rows;
+        for (int r = HEIGHT - 1; r >= 0; --r) {  // bottom row first
+            for (int x = 0; x < WIDTH; ++x) {
+                const bool cut = j == COUNT && r == HEIGHT - 1 && x >= WIDTH - (CUT - 1);
+                image_rows.push_back(cut ? 0 : colour(j, r, x));
+                mask_rows.push_back(0xFF);
+            }
+        }
+        char stem[16];
+        std::snprintf(stem, sizeof stem, "00777%02X", j);
+        const std::string centre = " " + std::to_string(j) + " ,-" + std::to_string(j) + " \r\n";
+        expected.push_back({std::string("C") + stem + ".TXT", test::as_bytes(centre)});
+        expected.push_back({std::string("G") + stem + ".BMP", test::frame_bitmap(WIDTH, HEIGHT, image_rows)});
+        expected.push_back({std::string("S") + stem + ".BMP", test::frame_bitmap(WIDTH, HEIGHT, mask_rows)});
+    }
+    for (bool one_core : {false, true}) {
+        SCOPED_TRACE(one_core ? "one core" : "all cores");
+        ScratchDir dir;
+        test::write_file(dir / "SLP00777.SLP", slp);
+        const test::RunResult r =
+            test::run_pixform_with_size_limit(dir.path(), {"/X", "SLP00777"}, 0, one_core);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "Processing 13 images from SLP00777.SLP\r\n" + FINISHED);
+        std::vector<std::string> names = {"SLP00777.SLP"};
+        for (const auto& file : expected) names.push_back(file.first);
+        EXPECT_EQ(dir.listing(), sorted(names));
+        for (const auto& file : expected) {
+            SCOPED_TRACE(file.first);
+            if (!test::exists(dir / file.first)) continue;  // the listing check has failed
+            const ByteString written = test::read_file(dir / file.first);
+            EXPECT_EQ(written.size(), file.second.size());
+            EXPECT_TRUE(written == file.second) << "the bytes differ";
+        }
+    }
+}
+
 // A failure inside a frame's rows (a player colour past 255 with /P8) over
 // an earlier extraction, on every host: the centre file, written before the
 // rows, is new; both bitmaps stay as they were and nothing is left beside
