@@ -500,14 +500,23 @@ void export_on_two_threads(SlpSource& source, int32_t first, int32_t last, const
     // and decodes from the second on; the pieces of one frame all come from
     // the thread.
     const int32_t from = first < last ? first + 1 : first;
+    // Whichever thread ends its decoding last gives the SLP file's pages
+    // back: mostly the decoder, while the writer still has frames to write,
+    // so that the writer does not free them at the end.
+    std::atomic<int> decoding{2};
+    auto done_decoding = [&] {
+        if (decoding.fetch_sub(1) == 1) source.give_back();
+    };
     PieceRing& r = *ring;
     DecoderThread decoder{r, host::start_thread([&] {
                               decode_frames(
                                   source, from, last, settings, [&] { return r.take_piece(); },
                                   [&](Piece& piece, size_t room) { return r.give_room(piece, room); },
                                   [&](Piece* piece) { r.hand_on(piece); });
+                              done_decoding();
                           })};
     decode_inline(source, first, from - 1, writer);
+    done_decoding();
     for (int32_t frames_left = last - from + 1; frames_left > 0;) {
         Piece* piece = r.take_ready();
         writer.take(*piece);

@@ -45,6 +45,12 @@ public:
 
     SlpFile bytes() const { return SlpFile{data_, read_.load(std::memory_order_acquire)}; }
     bool whole() const { return read_.load(std::memory_order_acquire) == length_; }
+    // The pages of the file's bytes given back, where the source read them
+    // itself, once no thread reads them any more.
+    void give_back()
+    {
+        if (image_ != nullptr) host::give_back_pages(*image_);
+    }
     // Reads on until the bytes before `end` are in, or the whole file is. A
     // read that fails is a failure.
     void read_up_to(int64_t end)

@@ -107,6 +107,12 @@ FileImage read_file_image(File& file, int64_t length);
 FileImage file_image_room(int64_t length);
 void read_image_part(File& file, FileImage& image, size_t from, size_t to);
 
+// Gives the image's pages back to the system before the image goes, for a
+// caller whose last reader is done with it on another thread than the one
+// that frees it: the freeing then costs that thread little. The bytes are
+// not to be read again.
+void give_back_pages(FileImage& image);
+
 // The whole file into `bytes` when it exists and is not empty, and true;
 // false, with nothing read, for a missing or empty file (the existence
 // probe and the read in one). Any other failure to read is a failure.

@@ -436,6 +436,11 @@ void read_image_part(File& file, FileImage& image, size_t from, size_t to)
     if (read_at(file, int64_t(from), image.data() + from, to - from) != to - from) fail("read error");
 }
 
+void give_back_pages(FileImage& image)
+{
+    if (image.size() > 0) ::madvise(image.data(), image.size(), MADV_DONTNEED);
+}
+
 FileImage read_file_image(File& file, int64_t length)
 {
     FileImage image = file_image_room(length);

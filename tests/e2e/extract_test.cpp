@@ -718,6 +718,46 @@ TEST(Extract, AFileReadOnInPartsGivesTheFramesOfTheWholeFile)
     }
 }
 
+// A large first frame, decoded on the calling thread while the decoder
+// thread has long finished the two small frames behind it: the first frame
+// comes out whole, every byte from the file, none from memory that the
+// decoder's end gave back.
+TEST(Extract, ALargeFirstFrameOutlastsTheDecoderThread)
+{
+    if (under_runner()) GTEST_SKIP() << "core affinity is set for POSIX processes";
+    const int WIDTH = 1000, HEIGHT = 600;
+    auto colour = [](int r, int x) { return uint8_t(r * 5 + x); };
+    std::vector<test::SlpFrame> frames(3);
+    frames[0] = {WIDTH, HEIGHT, 1, 1, {}};
+    for (int r = 0; r < HEIGHT; ++r) {
+        std::string commands = "32 E8";  // LargeCopy of 0x3E8 = 1000 colours
+        char byte[4];
+        for (int x = 0; x < WIDTH; ++x) {
+            std::snprintf(byte, sizeof byte, " %02X", colour(r, x));
+            commands += byte;
+        }
+        frames[0].rows.push_back({0, 0, commands + " 0F"});
+    }
+    for (int j = 2; j <= 3; ++j) frames[j - 1] = {4, 2, j, j, {{0, 0, "47 30 0F"}, {0, 0, "47 31 0F"}}};
+    const ByteString slp = test::slp_of(frames);
+    ByteString image_rows, mask_rows;
+    for (int r = HEIGHT - 1; r >= 0; --r) {  // bottom row first
+        for (int x = 0; x < WIDTH; ++x) {
+            image_rows.push_back(colour(r, x));
+            mask_rows.push_back(0xFF);
+        }
+    }
+    ScratchDir dir;
+    test::write_file(dir / "SLP00777.SLP", slp);
+    const test::RunResult r = test::run_pixform_with_size_limit(dir.path(), {"/X", "SLP00777"}, 0, false);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Processing 3 images from SLP00777.SLP\r\n" + FINISHED);
+    EXPECT_TRUE(test::read_file(dir / "G0077701.BMP") == test::frame_bitmap(WIDTH, HEIGHT, image_rows));
+    EXPECT_TRUE(test::read_file(dir / "S0077701.BMP") == test::frame_bitmap(WIDTH, HEIGHT, mask_rows));
+    for (const char* name : {"G0077702.BMP", "G0077703.BMP"})
+        EXPECT_EQ(to_hex(test::read_file(dir / name)), to_hex(bitmap(4, 2, "31 31 31 31 30 30 30 30")));
+}
+
 // A failure inside a frame's rows (a player colour past 255 with /P8) over
 // an earlier extraction, on every host: the centre file, written before the
 // rows, is new; both bitmaps stay as they were and nothing is left beside
