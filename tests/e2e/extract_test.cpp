@@ -640,13 +640,12 @@ TEST(Extract, FramesOfManySizesComeOutWholeWithAndWithoutTheDecoderThread)
 // parts as its frames need them, so that rows and the frames' tables lie
 // across the ends of parts, and every other frame has its command offsets
 // behind its rows, 180 KB after its outline table: every frame as the rows
-// give it, on all cores and on one (where the file is read whole first).
-// The file is cut short in the last frame's bottom row, the first of its
-// rows decoded: the colours that the file no longer holds are 0, and the
-// row ends with the file.
+// give it, on all cores and, on POSIX hosts, on one (where the file is read
+// whole first). The file is cut short in the last frame's bottom row, the
+// first of its rows decoded: the colours that the file no longer holds are
+// 0, and the row ends with the file.
 TEST(Extract, AFileReadOnInPartsGivesTheFramesOfTheWholeFile)
 {
-    if (under_runner()) GTEST_SKIP() << "core affinity is set for POSIX processes";
     const int COUNT = 13, WIDTH = 600, HEIGHT = 300, CUT = 100;
     auto colour = [](int j, int r, int x) { return uint8_t(j * 7 + r * 3 + x); };
     ByteString slp;
@@ -724,7 +723,6 @@ TEST(Extract, AFileReadOnInPartsGivesTheFramesOfTheWholeFile)
 // decoder's end gave back.
 TEST(Extract, ALargeFirstFrameOutlastsTheDecoderThread)
 {
-    if (under_runner()) GTEST_SKIP() << "core affinity is set for POSIX processes";
     const int WIDTH = 1000, HEIGHT = 600;
     auto colour = [](int r, int x) { return uint8_t(r * 5 + x); };
     std::vector<test::SlpFrame> frames(3);
@@ -749,7 +747,7 @@ TEST(Extract, ALargeFirstFrameOutlastsTheDecoderThread)
     }
     ScratchDir dir;
     test::write_file(dir / "SLP00777.SLP", slp);
-    const test::RunResult r = test::run_pixform_with_size_limit(dir.path(), {"/X", "SLP00777"}, 0, false);
+    const test::RunResult r = test::run_pixform(dir.path(), {"/X", "SLP00777"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "Processing 3 images from SLP00777.SLP\r\n" + FINISHED);
     EXPECT_TRUE(test::read_file(dir / "G0077701.BMP") == test::frame_bitmap(WIDTH, HEIGHT, image_rows));
