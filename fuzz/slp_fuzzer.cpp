@@ -1,7 +1,9 @@
 // Fuzz target: SLP file bytes. Every frame is exported as /X would export it,
 // but into memory: the frame records, outline entries, command offsets and
 // row decoder of the library are driven directly, so no file is written.
-// Both command loops must give the same rows and fail on the same row.
+// Both command loops must give the same rows and fail on the same row, and
+// a row must come out alike from any prefix of the file that holds its
+// commands.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +21,45 @@ constexpr int32_t MAX_SIDE = 32767;
 constexpr int64_t MAX_FRAME_PIXELS = 1000000;  // the harness's own cap, so runs stay fast
 constexpr int64_t MAX_RUN_WORK = 100000;       // row bytes decoded per input (rows count 1 more), all frames
 constexpr int32_t CENTER_FLOOR = -2100000000;
+
+// What /X's reading of the file in parts relies on: a row that stops short
+// of the end of the bytes at hand has read none at or past it, so the
+// shortest prefix of the file that holds its commands gives the same row,
+// the same stop and no failure; and a prefix cut inside its commands gives
+// no failure and no stop short of the cut. `pixels` and `mask` hold the row
+// decoded from the whole file, `length` bytes.
+void check_prefixes(const pixform::SlpFile& file, int32_t offset, pixform::OutlineEntry outline,
+                    int32_t width, int player, const std::vector<uint8_t>& pixels,
+                    const std::vector<uint8_t>& mask, size_t length, std::vector<uint8_t>& scratch_pixels,
+                    std::vector<uint8_t>& scratch_mask)
+{
+    int64_t stop = 0;
+    pixform::decode_row(file, offset, outline, width, player, scratch_pixels.data(), scratch_mask.data(),
+                        &stop);
+    if (stop >= file.size) return;  // the row ran into the file's end: no shorter prefix holds it
+    const pixform::SlpFile holding{file.data, stop + 1};
+    int64_t again = -1;
+    size_t n = 0;
+    try {
+        n = pixform::decode_row(holding, offset, outline, width, player, scratch_pixels.data(),
+                                scratch_mask.data(), &again);
+    } catch (const pixform::Failure&) {
+        std::abort();
+    }
+    if (again != stop || n != length ||
+        !std::equal(pixels.begin(), pixels.begin() + long(length), scratch_pixels.begin()) ||
+        !std::equal(mask.begin(), mask.begin() + long(length), scratch_mask.begin()))
+        std::abort();
+    if (stop <= offset) return;
+    const pixform::SlpFile cut{file.data, offset + 1 + (stop - offset) / 2};
+    try {
+        pixform::decode_row(cut, offset, outline, width, player, scratch_pixels.data(), scratch_mask.data(),
+                            &again);
+    } catch (const pixform::Failure&) {
+        std::abort();
+    }
+    if (again < cut.size) std::abort();
+}
 
 void export_to_memory(const pixform::SlpFile& file, int player)
 {
@@ -62,6 +103,8 @@ void export_to_memory(const pixform::SlpFile& file, int player)
                     std::abort();
             }
             if (failed) pixform::fail("row fails");
+            check_prefixes(file, offset, outline, record.width, player, pixels, mask, length, other_pixels,
+                           other_mask);
             if (length > pixform::MAX_ROW_BYTES) std::abort();
             work_left -= int64_t(length) + 1;
         }
