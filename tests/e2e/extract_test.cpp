@@ -491,6 +491,26 @@ ByteString cut_at_limit(ByteString bytes, bool unfinished, size_t limit)
 
 bool under_runner() { return std::getenv("PIXFORM_TEST_RUNNER") != nullptr; }
 
+// As expect_folder, for a folder of SLP00777.SLP and bitmaps of many KB:
+// their sizes, and whether their bytes are the same, rather than every
+// byte in hexadecimal.
+void expect_large_folder(const ScratchDir& dir, const test::RunResult& r, const std::string& console,
+                         const Files& files)
+{
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, console);
+    std::vector<std::string> names = {"SLP00777.SLP"};
+    for (const auto& file : files) names.push_back(file.first);
+    EXPECT_EQ(dir.listing(), sorted(names));
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.first);
+        if (!test::exists(dir / file.first)) continue;  // the listing check has failed
+        const ByteString written = test::read_file(dir / file.first);
+        EXPECT_EQ(written.size(), file.second.size());
+        EXPECT_TRUE(written == file.second) << "the bytes differ";
+    }
+}
+
 // A failure at frame k, into a fresh folder and over an earlier extraction,
 // with the decoding on a thread of its own and on one core: a write that
 // fails (a file-size limit just below frame k's bitmaps) or a row that fails
@@ -619,19 +639,9 @@ TEST(Extract, FramesOfManySizesComeOutWholeWithAndWithoutTheDecoderThread)
             test::write_file(dir / "SLP00777.SLP", slp);
             const test::RunResult r =
                 test::run_pixform_with_size_limit(dir.path(), {"/X", "SLP00777", "/P8"}, 0, one_core);
-            EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.out,
-                      "Processing 60 images from SLP00777.SLP\r\n" + (failing ? UNEXPECTED : FINISHED));
-            std::vector<std::string> names = {"SLP00777.SLP"};
-            for (const auto& file : expected) names.push_back(file.first);
-            EXPECT_EQ(dir.listing(), sorted(names));
-            for (const auto& file : expected) {
-                SCOPED_TRACE(file.first);
-                if (!test::exists(dir / file.first)) continue;  // the listing check has failed
-                const ByteString written = test::read_file(dir / file.first);
-                EXPECT_EQ(written.size(), file.second.size());
-                EXPECT_TRUE(written == file.second) << "the bytes differ";
-            }
+            expect_large_folder(
+                dir, r, "Processing 60 images from SLP00777.SLP\r\n" + (failing ? UNEXPECTED : FINISHED),
+                expected);
         }
     }
 }
@@ -640,10 +650,10 @@ TEST(Extract, FramesOfManySizesComeOutWholeWithAndWithoutTheDecoderThread)
 // parts as its frames need them, so that rows and the frames' tables lie
 // across the ends of parts, and every other frame has its command offsets
 // behind its rows, 180 KB after its outline table: every frame as the rows
-// give it, on all cores and, on POSIX hosts, on one (where the file is read
-// whole first). The file is cut short in the last frame's bottom row, the
-// first of its rows decoded: the colours that the file no longer holds are
-// 0, and the row ends with the file.
+// give it, on all cores and on one (where the file is read whole first).
+// The file is cut short in the last frame's bottom row, the first of its
+// rows decoded: the colours that the file no longer holds are 0, and the
+// row ends with the file.
 TEST(Extract, AFileReadOnInPartsGivesTheFramesOfTheWholeFile)
 {
     const int COUNT = 13, WIDTH = 600, HEIGHT = 300, CUT = 100;
@@ -702,18 +712,7 @@ TEST(Extract, AFileReadOnInPartsGivesTheFramesOfTheWholeFile)
         test::write_file(dir / "SLP00777.SLP", slp);
         const test::RunResult r =
             test::run_pixform_with_size_limit(dir.path(), {"/X", "SLP00777"}, 0, one_core);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, "Processing 13 images from SLP00777.SLP\r\n" + FINISHED);
-        std::vector<std::string> names = {"SLP00777.SLP"};
-        for (const auto& file : expected) names.push_back(file.first);
-        EXPECT_EQ(dir.listing(), sorted(names));
-        for (const auto& file : expected) {
-            SCOPED_TRACE(file.first);
-            if (!test::exists(dir / file.first)) continue;  // the listing check has failed
-            const ByteString written = test::read_file(dir / file.first);
-            EXPECT_EQ(written.size(), file.second.size());
-            EXPECT_TRUE(written == file.second) << "the bytes differ";
-        }
+        expect_large_folder(dir, r, "Processing 13 images from SLP00777.SLP\r\n" + FINISHED, expected);
     }
 }
 
