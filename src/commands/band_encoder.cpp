@@ -273,7 +273,6 @@ EarlyBlocks::~EarlyBlocks()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
         stopped_.store(true);
     }
     work_wake_.notify_all();
@@ -366,7 +365,7 @@ void EarlyBlocks::work()
             std::unique_lock<std::mutex> lock(mutex_);
             ++idle_;
             bool claimed = false;
-            while (!stopping_ && !(claimed = claim())) work_wake_.wait(lock);
+            while (!stopped_.load() && !(claimed = claim())) work_wake_.wait(lock);
             --idle_;
             if (!claimed) return;
         } else if (stopped_.load()) {
@@ -412,7 +411,6 @@ void EarlyBlocks::finish(ImageList& images)
     }
     jobs_.clear();
     // No job comes after these: the threads go back to be kept.
-    stopping_ = true;
     stopped_.store(true);
     lock.unlock();
     work_wake_.notify_all();

@@ -129,12 +129,12 @@ private:
     size_t done_ = 0;             // jobs finished
     int idle_ = 0;                // threads waiting for a job
     bool checker_waits_ = false;  // for room, or for the last jobs
-    bool stopping_ = false;
     Reading checker_reading_;  // where the checker makes blocks, with no threads
     std::mutex mutex_;
     std::condition_variable work_wake_, done_wake_;
     // What the threads and the checker look at while they spin, outside
-    // the lock: the jobs not claimed yet, the jobs finished.
+    // the lock: the jobs not claimed yet, the jobs finished, and whether no
+    // job comes any more (set under the lock, for the threads asleep).
     std::atomic<size_t> waiting_{0}, finished_{0};
     std::atomic<bool> stopped_{false};
     int threads_started_ = 0;
