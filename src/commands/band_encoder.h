@@ -129,7 +129,7 @@ private:
     size_t done_ = 0;             // jobs finished
     int idle_ = 0;                // threads waiting for a job
     bool checker_waits_ = false;  // for room, or for the last jobs
-    Reading checker_reading_;  // where the checker makes blocks, with no threads
+    Reading checker_reading_;     // where the checker makes blocks, with no threads
     std::mutex mutex_;
     std::condition_variable work_wake_, done_wake_;
     // What the threads and the checker look at while they spin, outside
