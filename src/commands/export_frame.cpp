@@ -123,19 +123,19 @@ void decode_rows(SlpSource& source, const Settings& settings, Piece& piece, int6
     while (next_row >= 0 && piece.size < FLUSH_AT && piece.size + ROW_ROOM <= piece.room) {
         source.read_up_to(int64_t(record.outline_table_offset) + 4 * next_row + 4);
         source.read_up_to(int64_t(record.command_table_offset) + 4 * next_row + 4);
-        SlpFile file = source.bytes();
-        const OutlineEntry outline = read_outline_entry(file, record, next_row);
-        const int32_t command_offset = read_command_offset(file, record, next_row);
+        const SlpFile tables = source.bytes();
+        const OutlineEntry outline = read_outline_entry(tables, record, next_row);
+        const int32_t command_offset = read_command_offset(tables, record, next_row);
         uint8_t* image = piece.image + piece.size;
         uint8_t* mask = piece.mask + piece.size;
-        int64_t stop = 0;
-        size_t length =
-            decode_row(file, command_offset, outline, record.width, settings.player, image, mask, &stop);
-        while (stop >= file.size && !source.whole()) {
-            source.read_up_to(stop + 1);
-            file = source.bytes();
+        size_t length = 0;
+        for (;;) {
+            const SlpFile file = source.bytes();
+            int64_t stop = 0;
             length =
                 decode_row(file, command_offset, outline, record.width, settings.player, image, mask, &stop);
+            if (stop < file.size || source.whole()) break;
+            source.read_up_to(stop + 1);
         }
         while (length % 4 != 0) {
             image[length] = 0;
