@@ -134,7 +134,10 @@ void decode_rows(SlpSource& source, const Settings& settings, Piece& piece, int6
             int64_t stop = 0;
             length =
                 decode_row(file, command_offset, outline, record.width, settings.player, image, mask, &stop);
-            if (stop < file.size || source.whole()) break;
+            // Whether these bytes were the whole file, not whether it is
+            // whole now: the other thread may have read the rest meanwhile,
+            // and the row is then cut where these bytes end.
+            if (stop < file.size || source.holds_all(file)) break;
             source.read_up_to(stop + 1);
         }
         while (length % 4 != 0) {

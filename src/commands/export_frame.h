@@ -44,7 +44,8 @@ public:
     }
 
     SlpFile bytes() const { return SlpFile{data_, read_.load(std::memory_order_acquire)}; }
-    bool whole() const { return read_.load(std::memory_order_acquire) == length_; }
+    // Whether `part`, bytes() as taken earlier, is the whole file.
+    bool holds_all(const SlpFile& part) const { return part.size == length_; }
     // The pages of the file's bytes given back, where the source read them
     // itself, once no thread reads them any more.
     void give_back()
