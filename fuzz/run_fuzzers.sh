@@ -41,5 +41,15 @@ for i in "${!targets[@]}"; do
   echo "$t: execs ${execs:-?} | ${last:-no status line} | findings $found"
   [ "$found" -eq 0 ] || status=1
 done
+# What a finding was, and a small one's bytes, so that a run whose folder is
+# gone (CI's) still tells what to replay.
+for t in "${targets[@]}"; do
+  for f in "$work/findings/$t"/*; do
+    [ -f "$f" ] || continue
+    echo "== $t finding $(basename "$f") ($(stat -c %s "$f") bytes):"
+    grep -E 'ERROR|SUMMARY|ALARM|deadly signal|leak|out-of-memory|^    #[0-9]+ ' "$work/logs/$t.log" | head -40
+    [ "$(stat -c %s "$f")" -gt 4096 ] || base64 -w 100 "$f"
+  done
+done
 echo "work folder: $work"
 exit $status
