@@ -113,6 +113,9 @@ void expect_frame_back_through_build(const ScratchDir& dir, const ByteString& ma
     write_file(dir / "C0050001.TXT", editor_file("source-C.TXT"));
     const RunResult b = run_pixform(dir.path(), {"/B", "SLP00501", "G0050001"});
     EXPECT_EQ(b.out, BUILT);
+    EXPECT_EQ(b.err, "");
+    ASSERT_EQ(b.status, 0);
+    ASSERT_TRUE(exists(dir / "SLP00501.SLP")) << "in the folder: " << ::testing::PrintToString(dir.listing());
     ScratchDir back;
     write_file(back / "SLP00501.SLP", read_file(dir / "SLP00501.SLP"));
     EXPECT_EQ(run_pixform(back.path(), {"/X", "SLP00501"}).out,
