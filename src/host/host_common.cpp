@@ -1,7 +1,8 @@
 // Host-independent pieces of the host layer: ASCII case folding, the
 // wildcard match and the sort order of the directory listing, and the UTF-8 /
-// UTF-16 conversion of names for hosts whose system names are UTF-16. No
-// system call.
+// UTF-16 conversion of names for hosts whose system names are UTF-16, and
+// the whole-file read made of each host's read in parts. No system call of
+// its own.
 #include <algorithm>
 #include <utility>
 
@@ -150,6 +151,13 @@ File& File::operator=(File&& other) noexcept
         other.handle_ = -1;
     }
     return *this;
+}
+
+FileImage read_file_image(File& file, int64_t length)
+{
+    FileImage image = file_image_room(length);
+    read_image_part(file, image, 0, image.size());
+    return image;
 }
 
 }  // namespace pixform::host

@@ -441,13 +441,6 @@ void give_back_pages(FileImage& image)
     if (image.size() > 0) ::madvise(image.data(), image.size(), MADV_DONTNEED);
 }
 
-FileImage read_file_image(File& file, int64_t length)
-{
-    FileImage image = file_image_room(length);
-    read_image_part(file, image, 0, image.size());
-    return image;
-}
-
 bool read_file_if_found(const std::string& name, Bytes& bytes)
 {
     Resolved r = resolve(name);

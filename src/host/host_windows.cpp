@@ -347,13 +347,6 @@ void read_image_part(File& file, FileImage& image, size_t from, size_t to)
 
 void give_back_pages(FileImage&) {}  // freeing the image's memory costs little here
 
-FileImage read_file_image(File& file, int64_t length)
-{
-    FileImage image = file_image_room(length);
-    read_image_part(file, image, 0, image.size());
-    return image;
-}
-
 bool read_file_if_found(const std::string& name, Bytes& bytes)
 {
     File file = open_if_found(name);
