@@ -27,15 +27,12 @@ constexpr int32_t CENTER_FLOOR = -2100000000;
 // shortest prefix of the file that holds its commands gives the same row,
 // the same stop and no failure; and a prefix cut inside its commands gives
 // no failure and no stop short of the cut. `pixels` and `mask` hold the row
-// decoded from the whole file, `length` bytes.
+// decoded from the whole file, `length` bytes, which stopped at `stop`.
 void check_prefixes(const pixform::SlpFile& file, int32_t offset, pixform::OutlineEntry outline,
                     int32_t width, int player, const std::vector<uint8_t>& pixels,
-                    const std::vector<uint8_t>& mask, size_t length, std::vector<uint8_t>& scratch_pixels,
-                    std::vector<uint8_t>& scratch_mask)
+                    const std::vector<uint8_t>& mask, size_t length, int64_t stop,
+                    std::vector<uint8_t>& scratch_pixels, std::vector<uint8_t>& scratch_mask)
 {
-    int64_t stop = 0;
-    pixform::decode_row(file, offset, outline, width, player, scratch_pixels.data(), scratch_mask.data(),
-                        &stop);
     if (stop >= file.size) return;  // the row ran into the file's end: no shorter prefix holds it
     const pixform::SlpFile holding{file.data, stop + 1};
     int64_t again = -1;
@@ -81,30 +78,32 @@ void export_to_memory(const pixform::SlpFile& file, int player)
             const int32_t offset = pixform::read_command_offset(file, record, r);
             bool failed = false;
             size_t length = 0;
+            int64_t stop = 0;
             try {
                 length = pixform::decode_row_with(pixform::DecodeLoop::PORTABLE, file, offset, outline,
-                                                  record.width, player, pixels.data(), mask.data());
+                                                  record.width, player, pixels.data(), mask.data(), &stop);
             } catch (const pixform::Failure&) {
                 failed = true;
             }
             if (pixform::decode_loop_available(pixform::DecodeLoop::SSE2)) {
                 bool other_failed = false;
                 size_t other = 0;
+                int64_t other_stop = 0;
                 try {
                     other = pixform::decode_row_with(pixform::DecodeLoop::SSE2, file, offset, outline,
                                                      record.width, player, other_pixels.data(),
-                                                     other_mask.data());
+                                                     other_mask.data(), &other_stop);
                 } catch (const pixform::Failure&) {
                     other_failed = true;
                 }
-                if (other_failed != failed || other != length ||
+                if (other_failed != failed || other != length || (!failed && other_stop != stop) ||
                     !std::equal(pixels.begin(), pixels.begin() + long(length), other_pixels.begin()) ||
                     !std::equal(mask.begin(), mask.begin() + long(length), other_mask.begin()))
                     std::abort();
             }
             if (failed) pixform::fail("row fails");
-            check_prefixes(file, offset, outline, record.width, player, pixels, mask, length, other_pixels,
-                           other_mask);
+            check_prefixes(file, offset, outline, record.width, player, pixels, mask, length, stop,
+                           other_pixels, other_mask);
             if (length > pixform::MAX_ROW_BYTES) std::abort();
             work_left -= int64_t(length) + 1;
         }
