@@ -46,6 +46,15 @@ inline void copy_bytes(uint8_t* out, const uint8_t* in, size_t count, size_t roo
     }
 }
 
+// Where a row's decoding stands: the offset of its next command, the bytes
+// made so far, and its room.
+struct Lane {
+    int64_t at;
+    size_t made;
+    uint8_t* pixels;
+    uint8_t* mask;
+};
+
 #if defined(__SSE2__)
 
 // What a command byte means to the SSE2 loop: how its count is made, which
@@ -53,26 +62,40 @@ inline void copy_bytes(uint8_t* out, const uint8_t* in, size_t count, size_t roo
 // command is handled alike with these as masks: a command's pixels are its
 // colour bytes (copies) or one value (fills, skips, shadows), plus 16 times
 // the player for the two player commands, whose mask bytes are their colour
-// bytes plus 16; every other command has one mask value.
-struct CommandForm {
-    uint16_t fixed;       // count from the command byte itself
-    uint8_t next_mask;    // 0xFF: the next byte adds to the count
-    uint8_t value_bytes;  // 1: a colour byte follows the count
-    uint8_t copy_mask;    // 0xFF: the pixels are colour bytes from the file
-    uint8_t player_mask;  // 0xFF: a player command
-    uint8_t value_mask;   // 0xFF: the fill's pixel is the colour byte
-    uint8_t pixel_value;  // the fill's pixel otherwise
-    uint8_t mask_value;   // the mask byte of every command but the player's
-    uint8_t end;          // 1: EndOfRow
-    uint8_t unused[6];    // sixteen bytes a form, for a cheap index
+// bytes plus 16; every other command has one mask value. The masks are held
+// as whole vectors, so that the loop loads them rather than builds them.
+struct alignas(16) CommandForm {
+    uint8_t copy[16];       // 0xFF: the pixels are colour bytes from the file
+    uint8_t player[16];     // 0xFF: a player command
+    uint8_t mask_fill[16];  // the mask byte of every command but the player's (0 for those)
+    uint16_t fixed;         // count from the command byte itself
+    uint8_t next_mask;      // 0xFF: the next byte adds to the count
+    uint8_t value_at;       // the colour byte's offset from the command byte, where it has one
+    uint8_t colours_at;     // the offset of a copy's colour bytes, or of the next command
+    uint8_t copy_mask;      // 0xFF: the colour bytes are the command's, the next command behind them
+    uint8_t value_mask;     // 0xFF: the fill's pixel is the colour byte
+    uint8_t pixel_value;    // the fill's pixel otherwise
+    uint8_t end;            // 1: EndOfRow
 };
 
 constexpr CommandForm form_of(uint16_t fixed, uint8_t next_mask, uint8_t value_bytes, uint8_t copy_mask,
                               uint8_t player_mask, uint8_t value_mask, uint8_t pixel_value,
                               uint8_t mask_value)
 {
-    return CommandForm{fixed,      next_mask,   value_bytes, copy_mask, player_mask,
-                       value_mask, pixel_value, mask_value,  0,         {}};
+    CommandForm f{};
+    for (int i = 0; i < 16; ++i) {
+        f.copy[i] = copy_mask;
+        f.player[i] = player_mask;
+        f.mask_fill[i] = player_mask != 0 ? 0 : mask_value;
+    }
+    f.fixed = fixed;
+    f.next_mask = next_mask;
+    f.value_at = uint8_t(1 + (next_mask & 1));
+    f.colours_at = uint8_t(f.value_at + value_bytes);
+    f.copy_mask = copy_mask;
+    f.value_mask = value_mask;
+    f.pixel_value = pixel_value;
+    return f;
 }
 
 constexpr CommandForm command_form(int b)
@@ -114,6 +137,18 @@ struct CommandForms {
 
 constexpr CommandForms FORMS;
 
+// Each byte value in all sixteen bytes of a vector: a fill's pixels.
+struct alignas(16) Broadcasts {
+    uint8_t value[256][16];
+    constexpr Broadcasts() : value()
+    {
+        for (int v = 0; v < 256; ++v)
+            for (int i = 0; i < 16; ++i) value[v][i] = uint8_t(v);
+    }
+};
+
+constexpr Broadcasts BROADCAST;
+
 // The SSE2 loop handles a command in whole pieces of 64 bytes.
 constexpr size_t WIDE = 4 * PIECE;
 constexpr int64_t WIDE_READ = 3 + int64_t(WIDE);  // command byte, up to two operands, the piece
@@ -125,71 +160,88 @@ constexpr uint8_t LANES[2 * WIDE] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-// Decodes commands from `at` on while each has 64 bytes of file and of room
-// ahead of it and makes at most 64 bytes; stops before any other command, and
-// on EndOfRow, with `at` on it and `made` the row's bytes so far.
-void wide_commands(const SlpFile& file, int player, int player_limit, uint8_t* pixels, uint8_t* masks,
-                   int64_t& at, size_t& made)
+constexpr uint8_t ONE_PIXEL_FILL = 0x17;
+
+inline __m128i load16(const uint8_t* bytes)
 {
-    const uint8_t* data = file.data;
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+inline __m128i loadu16(const uint8_t* bytes)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+inline void storeu16(uint8_t* bytes, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), v); }
+
+// Decodes commands from the lane's offset on while each has 64 bytes of file
+// and of room ahead of it, makes at most 64 bytes and, for the player's two,
+// has colours that fit; stops before any other command (EndOfRow among them)
+// for the one-at-a-time loop to take.
+void wide_commands(const SlpFile& file, int player, int player_limit, Lane& lane)
+{
+    const uint8_t* const data = file.data;
     const int64_t last = file.size - WIDE_READ;  // the last command start with a whole piece behind it
+    uint8_t* const pixels = lane.pixels;
+    uint8_t* const masks = lane.mask;
     const __m128i player_add = _mm_set1_epi8(char(16 * player));
     const __m128i base = _mm_set1_epi8(char(MASK_PLAYER_BASE));
     const __m128i limit = _mm_set1_epi8(char(player_limit));
     const __m128i zero = _mm_setzero_si128();
-    int64_t p = at;
-    size_t n = made;
-    // 0x17, a Fill of one pixel, in every even byte: eight such Fills in a
-    // row, as this program stores a colour list.
-    const __m128i one_pixel_fills = _mm_set1_epi16(0x17);
+    const __m128i all = _mm_cmpeq_epi8(zero, zero);
+    int64_t p = lane.at;
+    size_t n = lane.made;
     while (p <= last && n <= MAX_ROW_BYTES - WIDE) {
-        const __m128i ahead = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(ahead, one_pixel_fills)) & 0x5555) == 0x5555) {
-            const __m128i colours = _mm_packus_epi16(_mm_srli_epi16(ahead, 8), zero);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + n), colours);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(masks + n), _mm_set1_epi8(char(MASK_OPAQUE)));
-            n += 8;
-            p += 16;
-            continue;
+        const uint8_t b = data[p];
+        if (b == ONE_PIXEL_FILL) {
+            // Eight Fills of one pixel in a row, as this program stores a
+            // colour list: their colour bytes are every other byte.
+            const __m128i ahead = loadu16(data + p);
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(ahead, _mm_set1_epi16(ONE_PIXEL_FILL))) & 0x5555) ==
+                0x5555) {
+                const __m128i colours = _mm_packus_epi16(_mm_srli_epi16(ahead, 8), zero);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + n), colours);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(masks + n), all);
+                n += 8;
+                p += 16;
+                continue;
+            }
         }
-        const CommandForm f = FORMS.form[data[p]];
+        const CommandForm& f = FORMS.form[b];
         if (f.end) break;
         const size_t count = size_t(f.fixed) + (data[p + 1] & f.next_mask);
         if (count > WIDE) break;
-        const int64_t value_at = p + 1 + (f.next_mask & 1);
-        const uint8_t value = data[value_at];
-        const int64_t from = value_at + f.value_bytes;
-        const __m128i copy = _mm_set1_epi8(char(f.copy_mask));
-        const __m128i of_player = _mm_set1_epi8(char(f.player_mask));
-        const __m128i fill = _mm_set1_epi8(char((value & f.value_mask) | f.pixel_value));
-        const __m128i mask_fill = _mm_set1_epi8(char(f.mask_value));
-        __m128i over = zero;  // player colour bytes beyond the limit
+        const uint8_t value = uint8_t((data[p + f.value_at] & f.value_mask) | f.pixel_value);
+        const uint8_t* const colours = data + p + f.colours_at;
+        const __m128i copy = load16(f.copy);
+        const __m128i of_player = load16(f.player);
+        const __m128i mask_fill = load16(f.mask_fill);
+        const __m128i fill = load16(BROADCAST.value[value]);  // 0 for copies
+        const __m128i add = _mm_and_si128(of_player, player_add);
+        // The player's colour bytes over the limit; none for other commands.
+        const __m128i over_limit = _mm_or_si128(limit, _mm_andnot_si128(of_player, all));
+        __m128i over = zero;
         auto piece = [&](size_t i) {
-            const __m128i colours =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + int64_t(i)));
-            const __m128i raw = _mm_or_si128(_mm_and_si128(copy, colours), _mm_andnot_si128(copy, fill));
-            const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(LANES + WIDE - count + i));
-            over = _mm_or_si128(over, _mm_and_si128(lanes, _mm_subs_epu8(raw, limit)));
-            const __m128i pixel = _mm_add_epi8(raw, _mm_and_si128(of_player, player_add));
-            const __m128i mask = _mm_or_si128(_mm_and_si128(of_player, _mm_add_epi8(raw, base)),
-                                              _mm_andnot_si128(of_player, mask_fill));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + n + i), pixel);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(masks + n + i), mask);
+            const __m128i raw = _mm_or_si128(_mm_and_si128(copy, loadu16(colours + i)), fill);
+            const __m128i lanes = loadu16(LANES + WIDE - count + i);
+            over = _mm_or_si128(over, _mm_and_si128(lanes, _mm_subs_epu8(raw, over_limit)));
+            storeu16(pixels + n + i, _mm_add_epi8(raw, add));
+            storeu16(masks + n + i,
+                     _mm_or_si128(_mm_and_si128(of_player, _mm_add_epi8(raw, base)), mask_fill));
         };
-        // Most commands make 32 bytes or fewer: the second half only when needed.
+        // Most commands make 16 bytes or fewer: the rest only when needed.
         piece(0);
-        piece(PIECE);
-        if (count > 2 * PIECE) {
-            piece(2 * PIECE);
-            piece(3 * PIECE);
+        if (count > PIECE) {
+            piece(PIECE);
+            if (count > 2 * PIECE) {
+                piece(2 * PIECE);
+                piece(3 * PIECE);
+            }
         }
-        over = _mm_and_si128(over, of_player);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(over, zero)) != 0xFFFF) fail("player colour beyond 255");
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(over, zero)) != 0xFFFF) break;
         n += count;
-        p = from + int64_t(count & f.copy_mask);
+        p = (colours - data) + int64_t(count & f.copy_mask);
     }
-    at = p;
-    made = n;
+    lane.at = p;
+    lane.made = n;
 }
 
 constexpr DecodeLoop FASTEST = DecodeLoop::SSE2;
@@ -200,6 +252,140 @@ constexpr DecodeLoop FASTEST = DecodeLoop::PORTABLE;
 
 #endif
 
+void make_room(const Lane& lane, size_t count)
+{
+    if (count > MAX_ROW_BYTES - lane.made) fail("row too long");
+}
+
+void append_fill(Lane& lane, size_t count, uint8_t pixel, uint8_t mask_value)
+{
+    make_room(lane, count);
+    fill_bytes<SHORT_FILL>(lane.pixels + lane.made, count, pixel, MAX_ROW_BYTES - lane.made);
+    fill_bytes<SHORT_FILL>(lane.mask + lane.made, count, mask_value, MAX_ROW_BYTES - lane.made);
+    lane.made += count;
+}
+
+// Colour bytes at p, as far as the file holds them; 0 for the rest.
+void append_colours(const SlpFile& file, Lane& lane, int64_t p, size_t count)
+{
+    make_room(lane, count);
+    const size_t n = lane.made;
+    const int64_t available = file.size - p;
+    if (available >= int64_t(count))
+        copy_bytes(lane.pixels + n, file.data + p, count, MAX_ROW_BYTES - n, available);
+    else
+        slp_read(file, p, lane.pixels + n, count);
+    fill_bytes<SHORT_COPY>(lane.mask + n, count, MASK_OPAQUE, MAX_ROW_BYTES - n);
+    lane.made += count;
+}
+
+// The highest player colour byte whose pixel and mask values fit a byte.
+int player_limit_of(int player) { return 255 - 16 * (player > 1 ? player : 1); }
+
+// The one-at-a-time loop's step: the command at the lane's offset, which
+// lies in the file and is no EndOfRow.
+void portable_command(const SlpFile& file, int player, int player_limit, Lane& lane)
+{
+    auto player_value = [&](uint8_t c) {
+        if (c > player_limit) fail("player colour beyond 255");
+        return uint8_t(c + 16 * player);
+    };
+    int64_t& p = lane.at;
+    const uint8_t b = file.data[p++];
+    const size_t high = b >> 4;
+    // Commands of nibble class 6, 7, 10 and 11 carry their count in the
+    // high nibble, or in the next byte when the high nibble is 0.
+    auto nibble_count = [&]() -> size_t { return high != 0 ? high : slp_get8(file, p++); };
+    switch (b & 0x0F) {
+    case 0x2:    // LargeCopy
+    case 0x3: {  // LargeSkip
+        size_t count = high * 256 + slp_get8(file, p++);
+        if ((b & 0x0F) == 0x3) {
+            append_fill(lane, count, 0, MASK_TRANSPARENT);
+        } else {
+            append_colours(file, lane, p, count);
+            p += int64_t(count);
+        }
+        break;
+    }
+    case 0x6: {  // PlayerCopy
+        size_t count = nibble_count();
+        make_room(lane, count);
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t c = slp_get8(file, p++);
+            lane.pixels[lane.made] = player_value(c);
+            lane.mask[lane.made] = uint8_t(c + MASK_PLAYER_BASE);
+            ++lane.made;
+        }
+        break;
+    }
+    case 0x7: {  // Fill
+        size_t count = nibble_count();
+        uint8_t colour = slp_get8(file, p++);
+        append_fill(lane, count, colour, MASK_OPAQUE);
+        break;
+    }
+    case 0xA: {  // PlayerFill
+        size_t count = nibble_count();
+        uint8_t c = slp_get8(file, p++);
+        if (count > 0) append_fill(lane, count, player_value(c), uint8_t(c + MASK_PLAYER_BASE));
+        break;
+    }
+    case 0xB:  // ShadowRun
+        append_fill(lane, nibble_count(), MASK_SHADOW, MASK_SHADOW);
+        break;
+    default:
+        if ((b & 3) == 0) {  // SmallCopy
+            const size_t count = b >> 2;
+            append_colours(file, lane, p, count);
+            p += int64_t(count);
+        } else if ((b & 3) == 1) {  // SmallSkip
+            append_fill(lane, size_t(b >> 2), 0, MASK_TRANSPARENT);
+        }
+        // Low nibble 14, and 15 with a high nibble: no operands, no pixels.
+        break;
+    }
+}
+
+// A row with a negative right padding has no commands: `width` transparent
+// bytes.
+size_t empty_row(int32_t width, uint8_t* pixels, uint8_t* mask)
+{
+    if (width < 0 || size_t(width) > MAX_ROW_BYTES) fail("row too long");
+    std::memset(pixels, 0, size_t(width));
+    std::memset(mask, 0, size_t(width));
+    return size_t(width);
+}
+
+// A row with commands: its padding on the left made, the lane at its first
+// command. Fails only on a negative offset.
+Lane start_row(int32_t command_offset, OutlineEntry outline, uint8_t* pixels, uint8_t* mask)
+{
+    Lane lane{command_offset, 0, pixels, mask};
+    if (outline.left_padding > 0) append_fill(lane, size_t(outline.left_padding), 0, MASK_TRANSPARENT);
+    if (lane.at < 0) fail("negative offset in SLP file");
+    return lane;
+}
+
+// The row's commands from the lane on, and its padding on the right.
+size_t end_row(const SlpFile& file, bool wide, int player, OutlineEntry outline, Lane& lane, int64_t* stop)
+{
+    const int player_limit = player_limit_of(player);
+    (void)wide;
+    while (lane.at < file.size && file.data[lane.at] != END_OF_ROW) {
+#if defined(__SSE2__)
+        if (wide) {
+            wide_commands(file, player, player_limit, lane);
+            if (lane.at >= file.size || file.data[lane.at] == END_OF_ROW) break;
+        }
+#endif
+        portable_command(file, player, player_limit, lane);
+    }
+    if (stop != nullptr) *stop = lane.at;
+    append_fill(lane, size_t(outline.right_padding), 0, MASK_TRANSPARENT);
+    return lane.made;
+}
+
 }  // namespace
 
 bool decode_loop_available(DecodeLoop loop) { return loop == DecodeLoop::PORTABLE || loop == FASTEST; }
@@ -209,112 +395,11 @@ size_t decode_row_with(DecodeLoop loop, const SlpFile& file, int32_t command_off
 {
     if (outline.right_padding < 0) {
         if (stop != nullptr) *stop = 0;
-        if (width < 0 || size_t(width) > MAX_ROW_BYTES) fail("row too long");
-        std::memset(pixels, 0, size_t(width));
-        std::memset(mask, 0, size_t(width));
-        return size_t(width);
+        return empty_row(width, pixels, mask);
     }
-
-    size_t n = 0;  // bytes produced so far
-    auto make_room = [&](size_t count) {
-        if (count > MAX_ROW_BYTES - n) fail("row too long");
-    };
-    auto append_fill = [&](size_t count, uint8_t pixel, uint8_t mask_value) {
-        make_room(count);
-        fill_bytes<SHORT_FILL>(pixels + n, count, pixel, MAX_ROW_BYTES - n);
-        fill_bytes<SHORT_FILL>(mask + n, count, mask_value, MAX_ROW_BYTES - n);
-        n += count;
-    };
-    // Colour bytes at p, as far as the file holds them; 0 for the rest.
-    auto append_colours = [&](int64_t p, size_t count) {
-        make_room(count);
-        const int64_t available = file.size - p;
-        if (available >= int64_t(count))
-            copy_bytes(pixels + n, file.data + p, count, MAX_ROW_BYTES - n, available);
-        else
-            slp_read(file, p, pixels + n, count);
-        fill_bytes<SHORT_COPY>(mask + n, count, MASK_OPAQUE, MAX_ROW_BYTES - n);
-        n += count;
-    };
-    // The highest player colour byte whose pixel and mask values fit a byte.
-    const int player_limit = 255 - 16 * (player > 1 ? player : 1);
-    auto player_value = [&](uint8_t c) {
-        if (c > player_limit) fail("player colour beyond 255");
-        return uint8_t(c + 16 * player);
-    };
-
-    if (outline.left_padding > 0) append_fill(size_t(outline.left_padding), 0, MASK_TRANSPARENT);
-
-    int64_t p = command_offset;
-    if (p < 0) fail("negative offset in SLP file");
+    Lane lane = start_row(command_offset, outline, pixels, mask);
     const bool wide = loop == DecodeLoop::SSE2 && decode_loop_available(loop);
-    (void)wide;
-    while (p < file.size && file.data[p] != END_OF_ROW) {
-#if defined(__SSE2__)
-        if (wide) {
-            wide_commands(file, player, player_limit, pixels, mask, p, n);
-            if (p >= file.size || file.data[p] == END_OF_ROW) break;
-        }
-#endif
-        const uint8_t b = file.data[p++];
-        const size_t high = b >> 4;
-        // Commands of nibble class 6, 7, 10 and 11 carry their count in the
-        // high nibble, or in the next byte when the high nibble is 0.
-        auto nibble_count = [&]() -> size_t { return high != 0 ? high : slp_get8(file, p++); };
-        switch (b & 0x0F) {
-        case 0x2:    // LargeCopy
-        case 0x3: {  // LargeSkip
-            size_t count = high * 256 + slp_get8(file, p++);
-            if ((b & 0x0F) == 0x3) {
-                append_fill(count, 0, MASK_TRANSPARENT);
-            } else {
-                append_colours(p, count);
-                p += int64_t(count);
-            }
-            break;
-        }
-        case 0x6: {  // PlayerCopy
-            size_t count = nibble_count();
-            make_room(count);
-            for (size_t i = 0; i < count; ++i) {
-                uint8_t c = slp_get8(file, p++);
-                pixels[n] = player_value(c);
-                mask[n] = uint8_t(c + MASK_PLAYER_BASE);
-                ++n;
-            }
-            break;
-        }
-        case 0x7: {  // Fill
-            size_t count = nibble_count();
-            uint8_t colour = slp_get8(file, p++);
-            append_fill(count, colour, MASK_OPAQUE);
-            break;
-        }
-        case 0xA: {  // PlayerFill
-            size_t count = nibble_count();
-            uint8_t c = slp_get8(file, p++);
-            if (count > 0) append_fill(count, player_value(c), uint8_t(c + MASK_PLAYER_BASE));
-            break;
-        }
-        case 0xB:  // ShadowRun
-            append_fill(nibble_count(), MASK_SHADOW, MASK_SHADOW);
-            break;
-        default:
-            if ((b & 3) == 0) {  // SmallCopy
-                const size_t count = b >> 2;
-                append_colours(p, count);
-                p += int64_t(count);
-            } else if ((b & 3) == 1) {  // SmallSkip
-                append_fill(size_t(b >> 2), 0, MASK_TRANSPARENT);
-            }
-            // Low nibble 14, and 15 with a high nibble: no operands, no pixels.
-            break;
-        }
-    }
-
-    if (stop != nullptr) *stop = p;
-    append_fill(size_t(outline.right_padding), 0, MASK_TRANSPARENT);
-    return n;
+    return end_row(file, wide, player, outline, lane, stop);
 }
 
 size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outline, int32_t width,
