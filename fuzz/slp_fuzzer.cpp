@@ -1,9 +1,9 @@
 // Fuzz target: SLP file bytes. Every frame is exported as /X would export it,
 // but into memory: the frame records, outline entries, command offsets and
 // row decoder of the library are driven directly, so no file is written.
-// Both command loops must give the same rows and fail on the same row, and
-// a row must come out alike from any prefix of the file that holds its
-// commands.
+// Both command loops must give the same rows and fail on the same row, a
+// row must come out alike from any prefix of the file that holds its
+// commands, and two rows decoded side by side must come out as each alone.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -58,10 +58,64 @@ void check_prefixes(const pixform::SlpFile& file, int32_t offset, pixform::Outli
     if (again < cut.size) std::abort();
 }
 
+// What /X's decoding of two rows side by side relies on: the row below
+// (`offset`, `outline`: whole, `length` bytes in `pixels` and `mask`,
+// stopped at `stop`, or failed) comes out the same beside the row above,
+// and the row above, finished after it, as it comes out alone.
+void check_beside(const pixform::SlpFile& file, const pixform::FrameRecord& record, int64_t r, int player,
+                  bool failed, const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& mask,
+                  size_t length, int64_t stop, std::vector<uint8_t>& scratch_pixels,
+                  std::vector<uint8_t>& scratch_mask, std::vector<uint8_t>& above_pixels,
+                  std::vector<uint8_t>& above_mask)
+{
+    if (r < 1) return;
+    const pixform::OutlineEntry outline = pixform::read_outline_entry(file, record, r);
+    const int32_t offset = pixform::read_command_offset(file, record, r);
+    const pixform::OutlineEntry above_outline = pixform::read_outline_entry(file, record, r - 1);
+    const int32_t above_offset = pixform::read_command_offset(file, record, r - 1);
+    pixform::PendingRow above{above_offset, above_outline, record.width, above_pixels.data(),
+                              above_mask.data()};
+    size_t n = 0;
+    int64_t at = -1;
+    try {
+        n = pixform::decode_row_beside(file, offset, outline, record.width, player, scratch_pixels.data(),
+                                       scratch_mask.data(), &at, above);
+    } catch (const pixform::Failure&) {
+        if (!failed) std::abort();
+        return;
+    }
+    if (failed || n != length || at != stop ||
+        !std::equal(pixels.begin(), pixels.begin() + long(length), scratch_pixels.begin()) ||
+        !std::equal(mask.begin(), mask.begin() + long(length), scratch_mask.begin()))
+        std::abort();
+    bool above_failed = false;
+    try {
+        n = pixform::finish_row(file, player, above, &at);
+    } catch (const pixform::Failure&) {
+        above_failed = true;
+    }
+    bool alone_failed = false;
+    size_t alone = 0;
+    int64_t alone_stop = 0;
+    try {
+        alone = pixform::decode_row(file, above_offset, above_outline, record.width, player,
+                                    scratch_pixels.data(), scratch_mask.data(), &alone_stop);
+    } catch (const pixform::Failure&) {
+        alone_failed = true;
+    }
+    if (above_failed != alone_failed) std::abort();
+    if (!alone_failed &&
+        (n != alone || at != alone_stop ||
+         !std::equal(above_pixels.begin(), above_pixels.begin() + long(n), scratch_pixels.begin()) ||
+         !std::equal(above_mask.begin(), above_mask.begin() + long(n), scratch_mask.begin())))
+        std::abort();
+}
+
 void export_to_memory(const pixform::SlpFile& file, int player)
 {
     std::vector<uint8_t> pixels(pixform::MAX_ROW_BYTES + 4), mask(pixform::MAX_ROW_BYTES + 4);
     std::vector<uint8_t> other_pixels(pixform::MAX_ROW_BYTES + 4), other_mask(pixform::MAX_ROW_BYTES + 4);
+    std::vector<uint8_t> above_pixels(pixform::MAX_ROW_BYTES), above_mask(pixform::MAX_ROW_BYTES);
     const int32_t count = pixform::read_frame_count(file);
     const int32_t last = count > MAX_FRAME_NUMBER ? MAX_FRAME_NUMBER : count;
     int64_t work_left = MAX_RUN_WORK;
@@ -101,6 +155,8 @@ void export_to_memory(const pixform::SlpFile& file, int player)
                     !std::equal(mask.begin(), mask.begin() + long(length), other_mask.begin()))
                     std::abort();
             }
+            check_beside(file, record, r, player, failed, pixels, mask, length, stop, other_pixels,
+                         other_mask, above_pixels, above_mask);
             if (failed) pixform::fail("row fails");
             check_prefixes(file, offset, outline, record.width, player, pixels, mask, length, stop,
                            other_pixels, other_mask);

@@ -112,34 +112,87 @@ void put_header(Piece& piece, int64_t& next_row)
     next_row = int64_t(record.height) - 1;
 }
 
+// The row above the one last decoded, begun beside it, and the bytes it was
+// begun from: the next row to decode, nearly done already. Its room is the
+// decoder's own, as the row's place in the piece is known only once the row
+// below it is whole.
+struct RowAbove {
+    std::unique_ptr<uint8_t[]> room{new uint8_t[2 * MAX_ROW_BYTES]};
+    PendingRow row;
+    SlpFile file;
+    bool held = false;
+};
+
+// Decodes `row` into `image` and `mask` and returns its length. Where the
+// row above has its table entries in the file, that row is begun beside
+// this one and held. The row's two table entries are read in first (those
+// of the row above lie before them); a row whose commands run into the end
+// of the bytes read so far is decoded again once more are in.
+size_t decode_next_row(SlpSource& source, const Settings& settings, const FrameRecord& record, int64_t row,
+                       uint8_t* image, uint8_t* mask, RowAbove& above)
+{
+    source.read_up_to(int64_t(record.outline_table_offset) + 4 * row + 4);
+    source.read_up_to(int64_t(record.command_table_offset) + 4 * row + 4);
+    const SlpFile tables = source.bytes();
+    const OutlineEntry outline = read_outline_entry(tables, record, row);
+    const int32_t command_offset = read_command_offset(tables, record, row);
+    if (row >= 1 && int64_t(record.outline_table_offset) + 4 * (row - 1) >= 0 &&
+        int64_t(record.command_table_offset) + 4 * (row - 1) >= 0) {
+        above.row = PendingRow{read_command_offset(tables, record, row - 1),
+                               read_outline_entry(tables, record, row - 1), record.width, above.room.get(),
+                               above.room.get() + MAX_ROW_BYTES};
+        const SlpFile file = source.bytes();
+        int64_t stop = 0;
+        const size_t length = decode_row_beside(file, command_offset, outline, record.width, settings.player,
+                                                image, mask, &stop, above.row);
+        if (stop < file.size || source.holds_all(file)) {
+            above.file = file;
+            above.held = true;
+            return length;
+        }
+    }
+    for (;;) {
+        const SlpFile file = source.bytes();
+        int64_t stop = 0;
+        const size_t length =
+            decode_row(file, command_offset, outline, record.width, settings.player, image, mask, &stop);
+        // Whether these bytes were the whole file, not whether it is whole
+        // now: the other thread may have read the rest meanwhile, and the
+        // row is then cut where these bytes end.
+        if (stop < file.size || source.holds_all(file)) return length;
+        source.read_up_to(stop + 1);
+    }
+}
+
+// The held row finished from the bytes it was begun from and put in place;
+// false, for it to be decoded again, where its commands ran into the end of
+// those bytes.
+bool finish_above(const SlpSource& source, const Settings& settings, RowAbove& above, uint8_t* image,
+                  uint8_t* mask, size_t& length)
+{
+    above.held = false;
+    int64_t stop = 0;
+    length = finish_row(above.file, settings.player, above.row, &stop);
+    if (stop >= above.file.size && !source.holds_all(above.file)) return false;
+    std::memcpy(image, above.row.pixels, length);
+    std::memcpy(mask, above.row.mask, length);
+    return true;
+}
+
 // Decodes rows from `next_row` upwards into the piece until it holds
 // FLUSH_AT bytes, has no room for a further row (rows longer than the width,
 // in a damaged file) or the frame is done, aligning each row to 4 bytes.
-// The row's two table entries are read in first; a row whose commands run
-// into the end of the bytes read so far is decoded again once more are in.
-void decode_rows(SlpSource& source, const Settings& settings, Piece& piece, int64_t& next_row)
+// A row held at the piece's end is decoded again in the next piece.
+void decode_rows(SlpSource& source, const Settings& settings, Piece& piece, int64_t& next_row,
+                 RowAbove& above)
 {
-    const FrameRecord& record = piece.record;
+    above.held = false;
     while (next_row >= 0 && piece.size < FLUSH_AT && piece.size + ROW_ROOM <= piece.room) {
-        source.read_up_to(int64_t(record.outline_table_offset) + 4 * next_row + 4);
-        source.read_up_to(int64_t(record.command_table_offset) + 4 * next_row + 4);
-        const SlpFile tables = source.bytes();
-        const OutlineEntry outline = read_outline_entry(tables, record, next_row);
-        const int32_t command_offset = read_command_offset(tables, record, next_row);
         uint8_t* image = piece.image + piece.size;
         uint8_t* mask = piece.mask + piece.size;
         size_t length = 0;
-        for (;;) {
-            const SlpFile file = source.bytes();
-            int64_t stop = 0;
-            length =
-                decode_row(file, command_offset, outline, record.width, settings.player, image, mask, &stop);
-            // Whether these bytes were the whole file, not whether it is
-            // whole now: the other thread may have read the rest meanwhile,
-            // and the row is then cut where these bytes end.
-            if (stop < file.size || source.holds_all(file)) break;
-            source.read_up_to(stop + 1);
-        }
+        if (!above.held || !finish_above(source, settings, above, image, mask, length))
+            length = decode_next_row(source, settings, piece.record, next_row, image, mask, above);
         while (length % 4 != 0) {
             image[length] = 0;
             mask[length] = 0;
@@ -159,6 +212,7 @@ template <typename TakePiece, typename GiveRoom, typename HandOn>
 void decode_frames(SlpSource& source, int32_t first, int32_t last, const Settings& settings,
                    TakePiece take_piece, GiveRoom give_room, HandOn hand_on)
 {
+    RowAbove above;
     for (int32_t n = first; n <= last; ++n) {
         int64_t next_row = -1;
         FrameRecord record;
@@ -180,7 +234,7 @@ void decode_frames(SlpSource& source, int32_t first, int32_t last, const Setting
                 if (!piece->rejected) {
                     if (!give_room(*piece, piece_room(record))) return;
                     if (starting) put_header(*piece, next_row);
-                    decode_rows(source, settings, *piece, next_row);
+                    decode_rows(source, settings, *piece, next_row, above);
                 }
             } catch (...) {
                 piece->failure = std::current_exception();

@@ -55,6 +55,8 @@ struct Lane {
     uint8_t* mask;
 };
 
+void portable_command(const SlpFile& file, int player, int player_limit, Lane& lane);
+
 #if defined(__SSE2__)
 
 // What a command byte means to the SSE2 loop: how its count is made, which
@@ -172,76 +174,119 @@ inline __m128i loadu16(const uint8_t* bytes)
 }
 inline void storeu16(uint8_t* bytes, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), v); }
 
-// Decodes commands from the lane's offset on while each has 64 bytes of file
-// and of room ahead of it, makes at most 64 bytes and, for the player's two,
-// has colours that fit; stops before any other command (EndOfRow among them)
-// for the one-at-a-time loop to take.
+// What the SSE2 loop holds for a whole row, or two.
+struct WideKit {
+    const uint8_t* data;
+    int64_t last;  // the last command start with a whole piece behind it
+    __m128i player_add, base, limit, zero, all;
+};
+
+WideKit wide_kit(const SlpFile& file, int player, int player_limit)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return WideKit{file.data,
+                   file.size - WIDE_READ,
+                   _mm_set1_epi8(char(16 * player)),
+                   _mm_set1_epi8(char(MASK_PLAYER_BASE)),
+                   _mm_set1_epi8(char(player_limit)),
+                   zero,
+                   _mm_cmpeq_epi8(zero, zero)};
+}
+
+// Decodes the command at the lane's offset if it has 64 bytes of file and of
+// room ahead of it, makes at most 64 bytes and, for the player's two, has
+// colours that fit: true then. Otherwise false, with the lane as it was, for
+// the one-at-a-time loop to take the command (EndOfRow among them). Inlined
+// into loops that hold the lane in registers.
+__attribute__((always_inline)) inline bool wide_command(const WideKit& k, Lane& lane)
+{
+    const uint8_t* const data = k.data;
+    const int64_t p = lane.at;
+    const size_t n = lane.made;
+    if (p > k.last || n > MAX_ROW_BYTES - WIDE) return false;
+    const uint8_t b = data[p];
+    if (b == ONE_PIXEL_FILL) {
+        // Eight Fills of one pixel in a row, as this program stores a
+        // colour list: their colour bytes are every other byte.
+        const __m128i ahead = loadu16(data + p);
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(ahead, _mm_set1_epi16(ONE_PIXEL_FILL))) & 0x5555) == 0x5555) {
+            const __m128i colours = _mm_packus_epi16(_mm_srli_epi16(ahead, 8), k.zero);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lane.pixels + n), colours);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lane.mask + n), k.all);
+            lane.made = n + 8;
+            lane.at = p + 16;
+            return true;
+        }
+    }
+    const CommandForm& f = FORMS.form[b];
+    if (f.end) return false;
+    const size_t count = size_t(f.fixed) + (data[p + 1] & f.next_mask);
+    if (count > WIDE) return false;
+    const uint8_t value = uint8_t((data[p + f.value_at] & f.value_mask) | f.pixel_value);
+    const uint8_t* const colours = data + p + f.colours_at;
+    const __m128i copy = load16(f.copy);
+    const __m128i of_player = load16(f.player);
+    const __m128i mask_fill = load16(f.mask_fill);
+    const __m128i fill = load16(BROADCAST.value[value]);  // 0 for copies
+    const __m128i add = _mm_and_si128(of_player, k.player_add);
+    // The player's colour bytes over the limit; none for other commands.
+    const __m128i over_limit = _mm_or_si128(k.limit, _mm_andnot_si128(of_player, k.all));
+    __m128i over = k.zero;
+    uint8_t* const pixels = lane.pixels + n;
+    uint8_t* const masks = lane.mask + n;
+    auto piece = [&](size_t i) {
+        const __m128i raw = _mm_or_si128(_mm_and_si128(copy, loadu16(colours + i)), fill);
+        const __m128i lanes = loadu16(LANES + WIDE - count + i);
+        over = _mm_or_si128(over, _mm_and_si128(lanes, _mm_subs_epu8(raw, over_limit)));
+        storeu16(pixels + i, _mm_add_epi8(raw, add));
+        storeu16(masks + i, _mm_or_si128(_mm_and_si128(of_player, _mm_add_epi8(raw, k.base)), mask_fill));
+    };
+    // Most commands make 16 bytes or fewer: the rest only when needed.
+    piece(0);
+    if (count > PIECE) {
+        piece(PIECE);
+        if (count > 2 * PIECE) {
+            piece(2 * PIECE);
+            piece(3 * PIECE);
+        }
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(over, k.zero)) != 0xFFFF) return false;
+    lane.made = n + count;
+    lane.at = (colours - data) + int64_t(count & f.copy_mask);
+    return true;
+}
+
+// Decodes commands from the lane's offset on as long as wide_command takes
+// them.
 void wide_commands(const SlpFile& file, int player, int player_limit, Lane& lane)
 {
-    const uint8_t* const data = file.data;
-    const int64_t last = file.size - WIDE_READ;  // the last command start with a whole piece behind it
-    uint8_t* const pixels = lane.pixels;
-    uint8_t* const masks = lane.mask;
-    const __m128i player_add = _mm_set1_epi8(char(16 * player));
-    const __m128i base = _mm_set1_epi8(char(MASK_PLAYER_BASE));
-    const __m128i limit = _mm_set1_epi8(char(player_limit));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i all = _mm_cmpeq_epi8(zero, zero);
-    int64_t p = lane.at;
-    size_t n = lane.made;
-    while (p <= last && n <= MAX_ROW_BYTES - WIDE) {
-        const uint8_t b = data[p];
-        if (b == ONE_PIXEL_FILL) {
-            // Eight Fills of one pixel in a row, as this program stores a
-            // colour list: their colour bytes are every other byte.
-            const __m128i ahead = loadu16(data + p);
-            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(ahead, _mm_set1_epi16(ONE_PIXEL_FILL))) & 0x5555) ==
-                0x5555) {
-                const __m128i colours = _mm_packus_epi16(_mm_srli_epi16(ahead, 8), zero);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + n), colours);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(masks + n), all);
-                n += 8;
-                p += 16;
-                continue;
-            }
-        }
-        const CommandForm& f = FORMS.form[b];
-        if (f.end) break;
-        const size_t count = size_t(f.fixed) + (data[p + 1] & f.next_mask);
-        if (count > WIDE) break;
-        const uint8_t value = uint8_t((data[p + f.value_at] & f.value_mask) | f.pixel_value);
-        const uint8_t* const colours = data + p + f.colours_at;
-        const __m128i copy = load16(f.copy);
-        const __m128i of_player = load16(f.player);
-        const __m128i mask_fill = load16(f.mask_fill);
-        const __m128i fill = load16(BROADCAST.value[value]);  // 0 for copies
-        const __m128i add = _mm_and_si128(of_player, player_add);
-        // The player's colour bytes over the limit; none for other commands.
-        const __m128i over_limit = _mm_or_si128(limit, _mm_andnot_si128(of_player, all));
-        __m128i over = zero;
-        auto piece = [&](size_t i) {
-            const __m128i raw = _mm_or_si128(_mm_and_si128(copy, loadu16(colours + i)), fill);
-            const __m128i lanes = loadu16(LANES + WIDE - count + i);
-            over = _mm_or_si128(over, _mm_and_si128(lanes, _mm_subs_epu8(raw, over_limit)));
-            storeu16(pixels + n + i, _mm_add_epi8(raw, add));
-            storeu16(masks + n + i,
-                     _mm_or_si128(_mm_and_si128(of_player, _mm_add_epi8(raw, base)), mask_fill));
-        };
-        // Most commands make 16 bytes or fewer: the rest only when needed.
-        piece(0);
-        if (count > PIECE) {
-            piece(PIECE);
-            if (count > 2 * PIECE) {
-                piece(2 * PIECE);
-                piece(3 * PIECE);
-            }
-        }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(over, zero)) != 0xFFFF) break;
-        n += count;
-        p = (colours - data) + int64_t(count & f.copy_mask);
+    const WideKit k = wide_kit(file, player, player_limit);
+    Lane held = lane;
+    while (wide_command(k, held)) {
     }
-    lane.at = p;
-    lane.made = n;
+    lane = held;
+}
+
+// Two rows' commands in turn, while wide_command takes them. Each command
+// waits on the one before it in its row; the other row's fills the wait.
+// The first row's commands that wide_command does not take are taken one at
+// a time, and may fail; the loop ends at the second's first such command, or
+// at the first's EndOfRow.
+void wide_pair(const SlpFile& file, int player, int player_limit, Lane& first, Lane& second)
+{
+    const WideKit k = wide_kit(file, player, player_limit);
+    Lane a = first;
+    Lane b = second;
+    for (;;) {
+        if (!wide_command(k, a)) {
+            if (a.at >= file.size || file.data[a.at] == END_OF_ROW) break;
+            portable_command(file, player, player_limit, a);
+            continue;
+        }
+        if (!wide_command(k, b)) break;
+    }
+    first = a;
+    second = b;
 }
 
 constexpr DecodeLoop FASTEST = DecodeLoop::SSE2;
@@ -406,6 +451,36 @@ size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outl
                   int player, uint8_t* pixels, uint8_t* mask, int64_t* stop)
 {
     return decode_row_with(FASTEST, file, command_offset, outline, width, player, pixels, mask, stop);
+}
+
+size_t decode_row_beside(const SlpFile& file, int32_t command_offset, OutlineEntry outline, int32_t width,
+                         int player, uint8_t* pixels, uint8_t* mask, int64_t* stop, PendingRow& second)
+{
+    second.begun = false;
+#if defined(__SSE2__)
+    // Rows with commands at offsets not below 0: their starts cannot fail
+    // (a padding on the left is at most 32767 bytes).
+    if (outline.right_padding >= 0 && command_offset >= 0 && second.outline.right_padding >= 0 &&
+        second.command_offset >= 0) {
+        Lane first = start_row(command_offset, outline, pixels, mask);
+        Lane other = start_row(second.command_offset, second.outline, second.pixels, second.mask);
+        wide_pair(file, player, player_limit_of(player), first, other);
+        second.begun = true;
+        second.at = other.at;
+        second.made = other.made;
+        return end_row(file, true, player, outline, first, stop);
+    }
+#endif
+    return decode_row(file, command_offset, outline, width, player, pixels, mask, stop);
+}
+
+size_t finish_row(const SlpFile& file, int player, PendingRow& row, int64_t* stop)
+{
+    if (!row.begun)
+        return decode_row(file, row.command_offset, row.outline, row.width, player, row.pixels, row.mask,
+                          stop);
+    Lane lane{row.at, row.made, row.pixels, row.mask};
+    return end_row(file, true, player, row.outline, lane, stop);
 }
 
 }  // namespace pixform

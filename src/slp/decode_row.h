@@ -29,12 +29,33 @@ constexpr size_t MAX_ROW_BYTES = 32767;
 size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outline, int32_t width,
                   int player, uint8_t* pixels, uint8_t* mask, int64_t* stop = nullptr);
 
+// A row decoded in two steps, for decode_row_beside and finish_row: the
+// row, and how far its decoding has got.
+struct PendingRow {
+    int32_t command_offset = 0;
+    OutlineEntry outline;
+    int32_t width = 0;
+    uint8_t* pixels = nullptr;  // room for MAX_ROW_BYTES each
+    uint8_t* mask = nullptr;
+    bool begun = false;  // its padding on the left made, its commands up to `at`
+    int64_t at = 0;
+    size_t made = 0;
+};
+
+// Decodes one row as decode_row does, and meanwhile takes `second` as far
+// as the two go side by side: two rows' commands in turn keep the core
+// busier than one row's. Nothing of `second` fails here, and only its room
+// is written; finish_row, given the same bytes and player, decodes the rest
+// of it and gives what decode_row gives it.
+size_t decode_row_beside(const SlpFile& file, int32_t command_offset, OutlineEntry outline, int32_t width,
+                         int player, uint8_t* pixels, uint8_t* mask, int64_t* stop, PendingRow& second);
+size_t finish_row(const SlpFile& file, int player, PendingRow& row, int64_t* stop = nullptr);
+
 // How the commands are taken: one at a time on any machine, or with SSE2
 // (every x86-64 has it), which makes each command of up to 64 bytes with the
 // same few stores whatever its kind. Both give the same rows and fail on the
-// same rows. decode_row uses the fastest the build
-// has; the form below picks one, so that tests and benchmarks can hold the
-// two against each other.
+// same rows. decode_row uses the fastest the build has; the form below picks
+// one, so that tests and benchmarks can hold the two against each other.
 enum class DecodeLoop { PORTABLE, SSE2 };
 bool decode_loop_available(DecodeLoop loop);
 size_t decode_row_with(DecodeLoop loop, const SlpFile& file, int32_t command_offset, OutlineEntry outline,

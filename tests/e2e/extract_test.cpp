@@ -648,9 +648,11 @@ TEST(Extract, FramesOfManySizesComeOutWholeWithAndWithoutTheDecoderThread)
 
 // A file of about 2.3 MB in colour lists, which the export reads on in
 // parts as its frames need them, so that rows and the frames' tables lie
-// across the ends of parts, and every other frame has its command offsets
-// behind its rows, 180 KB after its outline table: every frame as the rows
-// give it, on all cores and on one (where the file is read whole first).
+// across the ends of parts, every other frame has its command offsets
+// behind its rows, 180 KB after its outline table, and every third frame
+// holds its rows bottom row first, so that the row above the one decoded
+// lies behind it: every frame as the rows give it, on all cores and on one
+// (where the file is read whole first).
 // The file is cut short in the last frame's bottom row, the first of its
 // rows decoded: the colours that the file no longer holds are 0, and the
 // row ends with the file.
@@ -676,12 +678,14 @@ TEST(Extract, AFileReadOnInPartsGivesTheFramesOfTheWholeFile)
         i32(slp, j);        // +24 center_x
         i32(slp, -j);       // +28 center_y
         ByteString offset_table;
-        for (int r = 0; r < HEIGHT; ++r) i32(offset_table, rows_at + row_bytes * r);
+        const bool bottom_first = j % 3 == 0;
+        auto stored = [&](int r) { return bottom_first ? HEIGHT - 1 - r : r; };  // a row's place, and back
+        for (int r = 0; r < HEIGHT; ++r) i32(offset_table, rows_at + row_bytes * stored(r));
         for (int r = 0; r < HEIGHT; ++r) i32(blocks, 0);  // no paddings
         if (!offsets_behind) test::append(blocks, offset_table);
-        for (int r = 0; r < HEIGHT; ++r) {  // top row first
+        for (int s = 0; s < HEIGHT; ++s) {
             put(blocks, "22 58");
-            for (int x = 0; x < WIDTH; ++x) blocks.push_back(colour(j, r, x));
+            for (int x = 0; x < WIDTH; ++x) blocks.push_back(colour(j, stored(s), x));
             put(blocks, "0F");
         }
         if (offsets_behind) test::append(blocks, offset_table);

@@ -372,6 +372,104 @@ TEST(DecodeRow, LoopsAgreeNearTheLongestRow)
     }
 }
 
+// A row decoded beside another, and that other finished after it, against
+// each decoded alone: the same bytes, stops and failures, the second's
+// failure only once the first is whole.
+struct Alone {
+    bool failed = false;
+    Row row;
+    int64_t stop = 0;
+};
+
+Alone decode_alone(const std::vector<uint8_t>& file, int32_t offset, OutlineEntry outline, int32_t width,
+                   int player)
+{
+    Alone alone;
+    std::vector<uint8_t> pixels(MAX_ROW_BYTES), mask(MAX_ROW_BYTES);
+    try {
+        const size_t n = decode_row(SlpFile{file.data(), int64_t(file.size())}, offset, outline, width,
+                                    player, pixels.data(), mask.data(), &alone.stop);
+        alone.row = Row{ByteString(pixels.begin(), pixels.begin() + long(n)),
+                        ByteString(mask.begin(), mask.begin() + long(n))};
+    } catch (const Failure&) {
+        alone.failed = true;
+    }
+    return alone;
+}
+
+void expect_beside_agrees(const ByteString& bytes, int32_t first_offset, OutlineEntry first_outline,
+                          int32_t second_offset, OutlineEntry second_outline, int32_t width, int player)
+{
+    const std::vector<uint8_t> data(bytes.begin(), bytes.end());
+    const SlpFile file{data.data(), int64_t(data.size())};
+    const Alone first = decode_alone(data, first_offset, first_outline, width, player);
+    const Alone second = decode_alone(data, second_offset, second_outline, width, player);
+    std::vector<uint8_t> pixels(MAX_ROW_BYTES), mask(MAX_ROW_BYTES);
+    std::vector<uint8_t> other_pixels(MAX_ROW_BYTES), other_mask(MAX_ROW_BYTES);
+    PendingRow other{second_offset, second_outline, width, other_pixels.data(), other_mask.data()};
+    int64_t stop = -1;
+    size_t n = 0;
+    bool failed = false;
+    try {
+        n = decode_row_beside(file, first_offset, first_outline, width, player, pixels.data(), mask.data(),
+                              &stop, other);
+    } catch (const Failure&) {
+        failed = true;
+    }
+    ASSERT_EQ(failed, first.failed);
+    if (failed) return;
+    EXPECT_EQ(stop, first.stop);
+    ASSERT_EQ(to_hex(ByteString(pixels.begin(), pixels.begin() + long(n))), to_hex(first.row.pixels));
+    ASSERT_EQ(to_hex(ByteString(mask.begin(), mask.begin() + long(n))), to_hex(first.row.mask));
+    failed = false;
+    try {
+        n = finish_row(file, player, other, &stop);
+    } catch (const Failure&) {
+        failed = true;
+    }
+    ASSERT_EQ(failed, second.failed);
+    if (failed) return;
+    EXPECT_EQ(stop, second.stop);
+    ASSERT_EQ(to_hex(ByteString(other_pixels.begin(), other_pixels.begin() + long(n))),
+              to_hex(second.row.pixels));
+    ASSERT_EQ(to_hex(ByteString(other_mask.begin(), other_mask.begin() + long(n))), to_hex(second.row.mask));
+}
+
+TEST(DecodeRow, RowsDecodedBesideEachOtherComeOutAsAlone)
+{
+    // Two rows of random commands one behind the other, each ended or not,
+    // the file cut anywhere; paddings of every form, negative ones and those
+    // that make a row too long among them; every player number, so that
+    // either row may fail on its colours.
+    std::mt19937 rng(20261226);
+    auto padding = [&]() -> int16_t {
+        switch (rng() % 8) {
+        case 0:
+            return -1;
+        case 1:
+            return int16_t(32767 - rng() % 200);
+        case 2:
+            return int16_t(rng() % 300);
+        default:
+            return int16_t(rng() % 20);
+        }
+    };
+    for (int i = 0; i < 4000; ++i) {
+        ByteString file;
+        for (int k = int(rng() % 60); k > 0; --k) random_command(rng, file);
+        if (rng() % 4 != 0) file.push_back(END_OF_ROW);
+        const int32_t second_offset = rng() % 10 == 0 ? -int32_t(rng() % 5 + 1) : int32_t(file.size());
+        for (int k = int(rng() % 60); k > 0; --k) random_command(rng, file);
+        if (rng() % 4 != 0) file.push_back(END_OF_ROW);
+        if (rng() % 3 == 0) file.resize(size_t(rng() % (file.size() + 1)));
+        const int player = int(rng() % 9);
+        SCOPED_TRACE("pair " + std::to_string(i) + ": " + to_hex(file));
+        expect_beside_agrees(file, 0, OutlineEntry{padding(), padding()}, second_offset,
+                             OutlineEntry{padding(), padding()}, 100, player);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
 // Every row of every frame of an SLP file as /X reads them, with the player
 // numbers from `first` to `last`; the number of rows compared.
 int expect_loops_agree_on_file(const ByteString& data, const std::string& name, int first = 0, int last = 8)
@@ -388,6 +486,11 @@ int expect_loops_agree_on_file(const ByteString& data, const std::string& name, 
                              std::to_string(player));
                 expect_loops_agree(data, read_command_offset(file, record, r),
                                    read_outline_entry(file, record, r), record.width, player);
+                if (r > 0)
+                    expect_beside_agrees(data, read_command_offset(file, record, r),
+                                         read_outline_entry(file, record, r),
+                                         read_command_offset(file, record, r - 1),
+                                         read_outline_entry(file, record, r - 1), record.width, player);
                 if (testing::Test::HasFatalFailure()) return rows;
             }
             ++rows;
