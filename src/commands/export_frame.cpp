@@ -32,6 +32,12 @@ const char* const NO_IMAGE_NUMBER = "No Image number";
 // cost more than the writes saved.)
 constexpr size_t FLUSH_AT = size_t(256) << 10;
 constexpr size_t ROW_ROOM = MAX_ROW_BYTES + 4;  // the decoder's room for one row and its alignment
+// Each write into a bitmap but its last begins and ends on a whole page of
+// the file: the bytes of a piece past its last whole page are carried over
+// to the front of the next, into room that every piece leaves before its
+// bytes. Writes that begin inside a page make the page cache take the rest
+// of the file in small pieces, which costs about a fifth more.
+constexpr size_t FILE_PAGE = 4096;
 // Between the decoder thread and the writer: the pieces' descriptors, and
 // for the image rows and the mask rows one ring each. A ring holds pieces
 // of up to RING_BYTES in all, room for two of the largest (one decoded while
@@ -39,7 +45,7 @@ constexpr size_t ROW_ROOM = MAX_ROW_BYTES + 4;  // the decoder's room for one ro
 // the ring's end runs on into MAX_ROOM bytes behind it.
 constexpr size_t PIECE_SLOTS = 128;
 constexpr size_t PIECE_ALIGN = 64;
-constexpr size_t MAX_ROOM = (FLUSH_AT + ROW_ROOM + PIECE_ALIGN - 1) / PIECE_ALIGN * PIECE_ALIGN;
+constexpr size_t MAX_ROOM = (FILE_PAGE + FLUSH_AT + ROW_ROOM + PIECE_ALIGN - 1) / PIECE_ALIGN * PIECE_ALIGN;
 constexpr size_t RING_BYTES = 2 * MAX_ROOM;
 // The SLP file is read on in parts of at least this size.
 constexpr int64_t READ_PART = int64_t(128) << 10;
@@ -64,7 +70,7 @@ size_t piece_room(const FrameRecord& record)
 // (its record, or its rejection), then the bitmaps' bytes up to FLUSH_AT at a
 // time, and its end; or the failure that stopped the decoder there.
 struct Piece {
-    uint8_t* image = nullptr;  // room for `room` bytes each
+    uint8_t* image = nullptr;  // room for `room` bytes each, behind FILE_PAGE bytes for the writer
     uint8_t* mask = nullptr;
     size_t room = 0;
     int16_t frame = 0;
@@ -254,7 +260,9 @@ void decode_frames(SlpSource& source, int32_t first, int32_t last, const Setting
 struct BitmapOut {
     std::optional<host::OutputFile> out;  // once created
     int64_t written = 0;                  // bytes already in the file
-    uint8_t* pending = nullptr;           // made, not yet in the file
+    uint8_t carried[FILE_PAGE];           // made, not yet in the file, before the pending bytes
+    size_t carried_size = 0;
+    uint8_t* pending = nullptr;  // made, not yet in the file, with FILE_PAGE bytes of room before them
     size_t pending_size = 0;
     size_t declared = 0;  // the sizes the header in the file gives
 
@@ -263,24 +271,38 @@ struct BitmapOut {
     BitmapOut& operator=(const BitmapOut&) = delete;
     ~BitmapOut()
     {
-        if (out && !out->beside()) host::write_at_quietly(out->file, written, pending, pending_size);
+        if (!out || out->beside()) return;
+        host::write_at_quietly(out->file, written, carried, carried_size);
+        host::write_at_quietly(out->file, written + int64_t(carried_size), pending, pending_size);
     }
 
-    // Writes what is pending. The header's two sizes are set before its
-    // write: the true ones when the whole frame is at hand, otherwise those
-    // that rows of the frame's width give (`expected`), mended at the end
-    // should the rows come out otherwise. At the frame's end the file is put
-    // in place.
+    // Writes what is pending, but for the part of a page that ends it where
+    // the frame goes on: that part is carried over. The header's two sizes
+    // are set before its write: the true ones when the whole frame is at
+    // hand, otherwise those that rows of the frame's width give
+    // (`expected`), mended at the end should the rows come out otherwise. At
+    // the frame's end the file is put in place.
     void write(bool ends, size_t expected)
     {
         if (!out) return;
+        if (carried_size > 0) {
+            pending -= carried_size;
+            std::memcpy(pending, carried, carried_size);
+            pending_size += carried_size;
+            carried_size = 0;
+        }
         if (written == 0) {
             declared = ends ? pending_size : expected;
             put_u32le(pending + BMP_FILE_SIZE_AT, uint32_t(declared));
             put_u32le(pending + BMP_IMAGE_SIZE_AT, uint32_t(declared - BMP_HEADER_SIZE));
         }
-        host::write_at(out->file, written, pending, pending_size);
-        written += int64_t(pending_size);
+        size_t size = pending_size;
+        const int64_t whole_pages = (written + int64_t(size)) / int64_t(FILE_PAGE) * int64_t(FILE_PAGE);
+        if (!ends && whole_pages > written) size = size_t(whole_pages - written);
+        host::write_at(out->file, written, pending, size);
+        written += int64_t(size);
+        carried_size = pending_size - size;
+        std::memcpy(carried, pending + size, carried_size);
         pending_size = 0;
         if (!ends) return;
         if (written != int64_t(declared)) {
@@ -365,12 +387,12 @@ struct OwnPiece {
             image.reset();
             mask.reset();
             capacity = 0;
-            image.reset(new uint8_t[room]);
-            mask.reset(new uint8_t[room]);
+            image.reset(new uint8_t[FILE_PAGE + room]);
+            mask.reset(new uint8_t[FILE_PAGE + room]);
             capacity = room;
         }
-        piece.image = image.get();
-        piece.mask = mask.get();
+        piece.image = image.get() + FILE_PAGE;
+        piece.mask = mask.get() + FILE_PAGE;
         piece.room = room;
     }
 };
@@ -423,17 +445,17 @@ public:
     }
     bool give_room(Piece& piece, size_t room)
     {
-        room = aligned(room);
-        if (!wait_until(room)) return false;
+        const uint64_t footprint = aligned(FILE_PAGE + room);
+        if (!wait_until(footprint)) return false;
         piece.ring_start = head_;
-        piece.image = images_ + piece.ring_start % RING_BYTES;
-        piece.mask = masks_ + piece.ring_start % RING_BYTES;
+        piece.image = images_ + piece.ring_start % RING_BYTES + FILE_PAGE;
+        piece.mask = masks_ + piece.ring_start % RING_BYTES + FILE_PAGE;
         piece.room = room;
         return true;
     }
     void hand_on(Piece* piece)
     {
-        if (piece->room != 0) head_ = piece->ring_start + aligned(piece->size);
+        if (piece->room != 0) head_ = piece->ring_start + aligned(FILE_PAGE + piece->size);
         piece->ring_end = head_;
         head_shown_.store(head_);
         produced_shown_.store(++produced_);
