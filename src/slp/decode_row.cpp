@@ -193,6 +193,35 @@ WideKit wide_kit(const SlpFile& file, int player, int player_limit)
                    _mm_cmpeq_epi8(zero, zero)};
 }
 
+// A command of more than 64 bytes, in pieces of 16: taken if it is none of
+// the player's (whose colours would need the limit's check), its bytes fit
+// the room, and a copy's colours lie in the file with a piece's room behind
+// them; otherwise false, with the lane as it was.
+inline bool long_command(const WideKit& k, const CommandForm& f, size_t count, uint8_t value,
+                         const uint8_t* colours, Lane& lane)
+{
+    const size_t n = lane.made;
+    if (f.player[0] != 0 || count > MAX_ROW_BYTES - WIDE - n) return false;
+    const int64_t next = (colours - k.data) + (f.copy_mask != 0 ? int64_t(count) : 0);
+    if (f.copy_mask != 0 && next + int64_t(PIECE) > k.last + WIDE_READ) return false;
+    const __m128i mask = load16(f.mask_fill);
+    if (f.copy_mask != 0) {
+        for (size_t i = 0; i < count; i += PIECE) {
+            storeu16(lane.pixels + n + i, loadu16(colours + i));
+            storeu16(lane.mask + n + i, mask);
+        }
+    } else {
+        const __m128i fill = load16(BROADCAST.value[value]);
+        for (size_t i = 0; i < count; i += PIECE) {
+            storeu16(lane.pixels + n + i, fill);
+            storeu16(lane.mask + n + i, mask);
+        }
+    }
+    lane.made = n + count;
+    lane.at = next;
+    return true;
+}
+
 // Decodes the command at the lane's offset if it has 64 bytes of file and of
 // room ahead of it, makes at most 64 bytes and, for the player's two, has
 // colours that fit: true then. Otherwise false, with the lane as it was, for
@@ -221,9 +250,9 @@ __attribute__((always_inline)) inline bool wide_command(const WideKit& k, Lane& 
     const CommandForm& f = FORMS.form[b];
     if (f.end) return false;
     const size_t count = size_t(f.fixed) + (data[p + 1] & f.next_mask);
-    if (count > WIDE) return false;
     const uint8_t value = uint8_t((data[p + f.value_at] & f.value_mask) | f.pixel_value);
     const uint8_t* const colours = data + p + f.colours_at;
+    if (count > WIDE) return long_command(k, f, count, value, colours, lane);
     const __m128i copy = load16(f.copy);
     const __m128i of_player = load16(f.player);
     const __m128i mask_fill = load16(f.mask_fill);
