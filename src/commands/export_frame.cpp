@@ -47,8 +47,6 @@ constexpr size_t PIECE_SLOTS = 128;
 constexpr size_t PIECE_ALIGN = 64;
 constexpr size_t MAX_ROOM = (FILE_PAGE + FLUSH_AT + ROW_ROOM + PIECE_ALIGN - 1) / PIECE_ALIGN * PIECE_ALIGN;
 constexpr size_t RING_BYTES = 2 * MAX_ROOM;
-// The SLP file is read on in parts of at least this size.
-constexpr int64_t READ_PART = int64_t(128) << 10;
 
 // A bitmap's length when its rows are as long as the frame's width (those
 // of a damaged file may be longer or shorter).
@@ -131,42 +129,48 @@ struct RowAbove {
 
 // Decodes `row` into `image` and `mask` and returns its length. Where the
 // row above has its table entries in the file, that row is begun beside
-// this one and held. The row's two table entries are read in first (those
-// of the row above lie before them); a row whose commands run into the end
-// of the bytes read so far is decoded again once more are in.
+// this one and held. The row's two table entries are read in first; a row
+// whose commands run into the end of the bytes read so far is decoded
+// again once more are in.
 size_t decode_next_row(SlpSource& source, const Settings& settings, const FrameRecord& record, int64_t row,
                        uint8_t* image, uint8_t* mask, RowAbove& above)
 {
-    source.read_up_to(int64_t(record.outline_table_offset) + 4 * row + 4);
-    source.read_up_to(int64_t(record.command_table_offset) + 4 * row + 4);
-    const SlpFile tables = source.bytes();
-    const OutlineEntry outline = read_outline_entry(tables, record, row);
-    const int32_t command_offset = read_command_offset(tables, record, row);
-    if (row >= 1 && int64_t(record.outline_table_offset) + 4 * (row - 1) >= 0 &&
-        int64_t(record.command_table_offset) + 4 * (row - 1) >= 0) {
-        above.row = PendingRow{read_command_offset(tables, record, row - 1),
-                               read_outline_entry(tables, record, row - 1), record.width, above.room.get(),
-                               above.room.get() + MAX_ROW_BYTES};
-        const SlpFile file = source.bytes();
-        int64_t stop = 0;
-        const size_t length = decode_row_beside(file, command_offset, outline, record.width, settings.player,
-                                                image, mask, &stop, above.row);
-        if (stop < file.size || source.holds_all(file)) {
-            above.file = file;
-            above.held = true;
-            return length;
+    const int64_t outline_at = int64_t(record.outline_table_offset) + 4 * row;
+    const int64_t offset_at = int64_t(record.command_table_offset) + 4 * row;
+    source.read_span(outline_at, outline_at + 4);
+    source.read_span(offset_at, offset_at + 4);
+    const OutlineEntry outline = read_outline_entry(source.bytes_from(outline_at), record, row);
+    const int32_t command_offset = read_command_offset(source.bytes_from(offset_at), record, row);
+    // The row above only where its entries are in already (reading them
+    // could fail, and must not before this row is whole), and where the
+    // bytes this row is decoded from hold its commands as far as they go.
+    if (row >= 1 && outline_at - 4 >= 0 && offset_at - 4 >= 0 && source.holds(outline_at - 4, outline_at) &&
+        source.holds(offset_at - 4, offset_at)) {
+        above.row = PendingRow{read_command_offset(source.bytes_from(offset_at - 4), record, row - 1),
+                               read_outline_entry(source.bytes_from(outline_at - 4), record, row - 1),
+                               record.width, above.room.get(), above.room.get() + MAX_ROW_BYTES};
+        const SlpFile file = source.bytes_from(command_offset);
+        if (source.holds(above.row.command_offset, file.size)) {
+            int64_t stop = 0;
+            const size_t length = decode_row_beside(file, command_offset, outline, record.width,
+                                                    settings.player, image, mask, &stop, above.row);
+            if (stop < file.size || source.holds_all(file)) {
+                above.file = file;
+                above.held = true;
+                return length;
+            }
         }
     }
     for (;;) {
-        const SlpFile file = source.bytes();
+        const SlpFile file = source.bytes_from(command_offset);
         int64_t stop = 0;
         const size_t length =
             decode_row(file, command_offset, outline, record.width, settings.player, image, mask, &stop);
-        // Whether these bytes were the whole file, not whether it is whole
-        // now: the other thread may have read the rest meanwhile, and the
-        // row is then cut where these bytes end.
+        // Whether these bytes went on to the file's end, not whether they do
+        // now: the other thread may have read on meanwhile, and the row is
+        // then cut where these bytes end.
         if (stop < file.size || source.holds_all(file)) return length;
-        source.read_up_to(stop + 1);
+        source.read_span(file.size, stop + 1);
     }
 }
 
@@ -613,15 +617,61 @@ std::string frame_stem(const std::string& short_name, int16_t frame)
     return stem + hex_text(uint16_t(frame));
 }
 
-void SlpSource::read_on(int64_t end)
+SlpSource::SlpSource(host::File& file, host::FileImage& image)
+    : data_(image.data()), length_(int64_t(image.size())), file_(&file), image_(&image)
+{
+    parts_ = (length_ + READ_PART - 1) / READ_PART;
+    parts_read_.reset(new std::atomic<uint8_t>[size_t(parts_)]);
+    for (int64_t k = 0; k < parts_; ++k) parts_read_[size_t(k)].store(0, std::memory_order_relaxed);
+    if (parts_ == 0) whole_.store(true);
+}
+
+SlpFile SlpSource::bytes_from(int64_t offset) const
+{
+    if (whole_.load(std::memory_order_acquire) || offset >= length_) return SlpFile{data_, length_};
+    const int64_t front = front_.load(std::memory_order_acquire);
+    if (offset < front) return SlpFile{data_, front};
+    int64_t k = offset < 0 ? 0 : offset / READ_PART;
+    if (!part_read(k)) return SlpFile{data_, offset < 0 ? 0 : offset};
+    while (k < parts_ && part_read(k)) ++k;
+    return SlpFile{data_, k * READ_PART < length_ ? k * READ_PART : length_};
+}
+
+bool SlpSource::holds(int64_t from, int64_t to) const
+{
+    if (whole_.load(std::memory_order_acquire)) return true;
+    if (from < 0) from = 0;
+    if (to > length_) to = length_;
+    for (int64_t k = from / READ_PART; k * READ_PART < to; ++k)
+        if (!part_read(k)) return false;
+    return true;
+}
+
+void SlpSource::read_parts(int64_t from, int64_t to)
 {
     std::lock_guard<std::mutex> held(reading_);
-    const int64_t read = read_.load(std::memory_order_relaxed);
-    if (end <= read) return;  // the other thread read them meanwhile
-    int64_t to = end > read + READ_PART ? end : read + READ_PART;
+    if (from < 0) from = 0;
     if (to > length_) to = length_;
-    host::read_image_part(*file_, *image_, size_t(read), size_t(to));
-    read_.store(to, std::memory_order_release);
+    // Each stretch of parts not read yet in one read; the other thread may
+    // have read some meanwhile.
+    int64_t k = from / READ_PART;
+    while (k * READ_PART < to) {
+        if (part_read(k)) {
+            ++k;
+            continue;
+        }
+        int64_t end = k + 1;
+        while (end * READ_PART < to && !part_read(end)) ++end;
+        const int64_t last = end * READ_PART < length_ ? end * READ_PART : length_;
+        host::read_image_part(*file_, *image_, size_t(k * READ_PART), size_t(last));
+        for (int64_t j = k; j < end; ++j) parts_read_[size_t(j)].store(1, std::memory_order_release);
+        parts_in_ += end - k;
+        k = end;
+    }
+    int64_t front = front_.load(std::memory_order_relaxed) / READ_PART;
+    while (front < parts_ && part_read(front)) ++front;
+    front_.store(front * READ_PART < length_ ? front * READ_PART : length_, std::memory_order_release);
+    if (parts_in_ == parts_) whole_.store(true, std::memory_order_release);
 }
 
 void export_frames(SlpSource& source, int32_t first, int32_t last, const std::string& short_name,
