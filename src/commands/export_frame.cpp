@@ -434,7 +434,17 @@ void decode_inline(SlpSource& source, int32_t first, int32_t last, FrameWriter& 
 // decoder a few times a run rather than once a frame.
 class PieceRing {
 public:
-    PieceRing() : images_(ring_memory(0)), masks_(ring_memory(1)) {}
+    // `slot` 0: pieces of any size, one behind the other. Otherwise every
+    // piece takes `slot` bytes of the rings, and two of them are all there
+    // is: one frame's pieces in turn in the same two places, whose pages
+    // are handed out once.
+    explicit PieceRing(uint64_t slot)
+        : images_(ring_memory(0)),
+          masks_(ring_memory(1)),
+          slot_(slot),
+          ring_bytes_(slot != 0 ? 2 * slot : RING_BYTES)
+    {
+    }
 
     // Decoder side: an empty piece, its room, and the piece made.
     Piece* take_piece()
@@ -449,17 +459,18 @@ public:
     }
     bool give_room(Piece& piece, size_t room)
     {
-        const uint64_t footprint = aligned(FILE_PAGE + room);
+        const uint64_t footprint = slot_ != 0 ? slot_ : aligned(FILE_PAGE + room);
         if (!wait_until(footprint)) return false;
         piece.ring_start = head_;
-        piece.image = images_ + piece.ring_start % RING_BYTES + FILE_PAGE;
-        piece.mask = masks_ + piece.ring_start % RING_BYTES + FILE_PAGE;
+        piece.image = images_ + piece.ring_start % ring_bytes_ + FILE_PAGE;
+        piece.mask = masks_ + piece.ring_start % ring_bytes_ + FILE_PAGE;
         piece.room = room;
         return true;
     }
     void hand_on(Piece* piece)
     {
-        if (piece->room != 0) head_ = piece->ring_start + aligned(FILE_PAGE + piece->size);
+        if (piece->room != 0)
+            head_ = piece->ring_start + (slot_ != 0 ? slot_ : aligned(FILE_PAGE + piece->size));
         piece->ring_end = head_;
         head_shown_.store(head_);
         produced_shown_.store(++produced_);
@@ -488,10 +499,10 @@ public:
         const uint64_t ready = produced_shown_.load() - consumed_;
         const uint64_t head = head_shown_.load();
         const uint64_t wanted = wanted_.load();
-        const bool worth = wanted == 0
-                               ? PIECE_SLOTS - ready >= PIECE_SLOTS / 2 || ready <= 1
-                               : fits(head, wanted, piece->ring_end) &&
-                                     (RING_BYTES - (head - piece->ring_end) >= RING_BYTES / 2 || ready <= 1);
+        const bool worth =
+            wanted == 0 ? PIECE_SLOTS - ready >= PIECE_SLOTS / 2 || ready <= 1
+                        : fits(head, wanted, piece->ring_end) &&
+                              (ring_bytes_ - (head - piece->ring_end) >= ring_bytes_ / 2 || ready <= 1);
         if (worth) {
             std::lock_guard<std::mutex> held(lock_);
             decoder_wake_.notify_one();
@@ -519,9 +530,9 @@ private:
     // on still held. Counted from the first piece, the pieces held lie in
     // less than one ring's length, so a piece's stretch in memory (from its
     // start modulo the ring's length) meets no other's.
-    static bool fits(uint64_t head, uint64_t room, uint64_t released)
+    bool fits(uint64_t head, uint64_t room, uint64_t released) const
     {
-        return head + room - released <= RING_BYTES;
+        return head + room - released <= ring_bytes_;
     }
     bool may_go_on(uint64_t room) const
     {
@@ -545,6 +556,8 @@ private:
 
     uint8_t* const images_;
     uint8_t* const masks_;
+    const uint64_t slot_;        // every piece's bytes in the rings, or 0
+    const uint64_t ring_bytes_;  // the rings' length in use
     Piece slots_[PIECE_SLOTS];
     // The decoder's own counts and what it has shown the writer of them: the
     // pieces made, and where the ring bytes of the last one end.
@@ -575,7 +588,13 @@ struct DecoderThread {
 void export_on_two_threads(SlpSource& source, int32_t first, int32_t last, const std::string& short_name,
                            const Settings& settings)
 {
-    std::unique_ptr<PieceRing> ring(new PieceRing);
+    // One frame: its pieces in turn in two places of the rings.
+    const uint64_t slot =
+        first == last
+            ? (FILE_PAGE + piece_room(read_frame_record(source.bytes(), int16_t(first))) + PIECE_ALIGN - 1) /
+                  PIECE_ALIGN * PIECE_ALIGN
+            : 0;
+    std::unique_ptr<PieceRing> ring(new PieceRing(slot));
     // The writer is declared before the decoder, so that as a failure
     // unwinds, the decoder ends first.
     FrameWriter writer{short_name, settings, {}, {}};

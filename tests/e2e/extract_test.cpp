@@ -646,6 +646,59 @@ TEST(Extract, FramesOfManySizesComeOutWholeWithAndWithoutTheDecoderThread)
     }
 }
 
+// One frame of more than 2 MiB a bitmap, which the decoder thread makes in
+// nine pieces that take turns in two places of its rings: every row where
+// the format puts it, on all cores and on one; then a row that fails in the
+// sixth piece, after which the bitmaps hold the rows before it and no more.
+TEST(Extract, OneFrameOfManyPiecesComesOutWholeOrAsFarAsItsFailingRow)
+{
+    if (under_runner()) GTEST_SKIP() << "core affinity is set for POSIX processes";
+    const int WIDTH = 1600, HEIGHT = 1400, ROWS_BEFORE_FAILURE = 1200;
+    auto colour_of = [](int r) { return uint8_t(r * 7 + 3); };
+    for (bool failing : {false, true}) {
+        test::SlpFrame frame{WIDTH, HEIGHT, 5, -6, {}};
+        for (int r = 0; r < HEIGHT; ++r) {
+            char fill[16];
+            std::string commands;
+            for (int left = WIDTH; left > 0; left -= 255) {
+                std::snprintf(fill, sizeof fill, "07 %02X %02X ", left < 255 ? left : 255, colour_of(r));
+                commands += fill;
+            }
+            const bool fails = failing && r == HEIGHT - 1 - ROWS_BEFORE_FAILURE;
+            frame.rows.push_back({0, 0, fails ? "1A 90 0F" : commands + "0F"});
+        }
+        const size_t stride = size_t(WIDTH + 3) / 4 * 4;
+        ByteString image_rows, mask_rows;
+        for (int r = HEIGHT - 1; r >= 0; --r) {  // bottom row first
+            ByteString image_row(stride, 0), mask_row(stride, 0);
+            std::fill(image_row.begin(), image_row.begin() + WIDTH, colour_of(r));
+            std::fill(mask_row.begin(), mask_row.begin() + WIDTH, 0xFF);
+            test::append(image_rows, image_row);
+            test::append(mask_rows, mask_row);
+        }
+        ByteString image = test::frame_bitmap(WIDTH, HEIGHT, image_rows);
+        ByteString mask = test::frame_bitmap(WIDTH, HEIGHT, mask_rows);
+        if (failing) {  // the header of the whole frame, the rows before the failure
+            image.resize(1078 + ROWS_BEFORE_FAILURE * stride);
+            mask.resize(1078 + ROWS_BEFORE_FAILURE * stride);
+        }
+        const Files expected{
+            {"C0077701.TXT", test::as_bytes(" 5 ,-6 \r\n")}, {"G0077701.BMP", image}, {"S0077701.BMP", mask}};
+        const ByteString slp = test::slp_of({frame});
+        for (bool one_core : {false, true}) {
+            SCOPED_TRACE(std::string(failing ? "a row failing" : "every row whole") +
+                         (one_core ? ", one core" : ", all cores"));
+            ScratchDir dir;
+            test::write_file(dir / "SLP00777.SLP", slp);
+            const test::RunResult r =
+                test::run_pixform_with_size_limit(dir.path(), {"/X", "SLP00777", "/P8"}, 0, one_core);
+            expect_large_folder(
+                dir, r, "Processing 1 images from SLP00777.SLP\r\n" + (failing ? UNEXPECTED : FINISHED),
+                expected);
+        }
+    }
+}
+
 // A file of about 2.3 MB in colour lists, which the export reads on in
 // parts as its frames need them, so that rows and the frames' tables lie
 // across the ends of parts, every other frame has its command offsets
