@@ -62,15 +62,13 @@ void check_prefixes(const pixform::SlpFile& file, int32_t offset, pixform::Outli
 // (`offset`, `outline`: whole, `length` bytes in `pixels` and `mask`,
 // stopped at `stop`, or failed) comes out the same beside the row above,
 // and the row above, finished after it, as it comes out alone.
-void check_beside(const pixform::SlpFile& file, const pixform::FrameRecord& record, int64_t r, int player,
-                  bool failed, const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& mask,
-                  size_t length, int64_t stop, std::vector<uint8_t>& scratch_pixels,
-                  std::vector<uint8_t>& scratch_mask, std::vector<uint8_t>& above_pixels,
-                  std::vector<uint8_t>& above_mask)
+void check_beside(const pixform::SlpFile& file, const pixform::FrameRecord& record, int64_t r, int32_t offset,
+                  pixform::OutlineEntry outline, int player, bool failed, const std::vector<uint8_t>& pixels,
+                  const std::vector<uint8_t>& mask, size_t length, int64_t stop,
+                  std::vector<uint8_t>& scratch_pixels, std::vector<uint8_t>& scratch_mask,
+                  std::vector<uint8_t>& above_pixels, std::vector<uint8_t>& above_mask)
 {
     if (r < 1) return;
-    const pixform::OutlineEntry outline = pixform::read_outline_entry(file, record, r);
-    const int32_t offset = pixform::read_command_offset(file, record, r);
     const pixform::OutlineEntry above_outline = pixform::read_outline_entry(file, record, r - 1);
     const int32_t above_offset = pixform::read_command_offset(file, record, r - 1);
     pixform::PendingRow above{above_offset, above_outline, record.width, above_pixels.data(),
@@ -155,8 +153,8 @@ void export_to_memory(const pixform::SlpFile& file, int player)
                     !std::equal(mask.begin(), mask.begin() + long(length), other_mask.begin()))
                     std::abort();
             }
-            check_beside(file, record, r, player, failed, pixels, mask, length, stop, other_pixels,
-                         other_mask, above_pixels, above_mask);
+            check_beside(file, record, r, offset, outline, player, failed, pixels, mask, length, stop,
+                         other_pixels, other_mask, above_pixels, above_mask);
             if (failed) pixform::fail("row fails");
             check_prefixes(file, offset, outline, record.width, player, pixels, mask, length, stop,
                            other_pixels, other_mask);

@@ -511,6 +511,33 @@ void expect_large_folder(const ScratchDir& dir, const test::RunResult& r, const 
     }
 }
 
+// A row of Fill commands of at most 255 pixels each, then its end.
+std::string fill_row(int width, uint8_t colour)
+{
+    std::string commands;
+    char fill[16];
+    for (int left = width; left > 0; left -= 255) {
+        std::snprintf(fill, sizeof fill, "07 %02X %02X ", left < 255 ? left : 255, colour);
+        commands += fill;
+    }
+    return commands + "0F";
+}
+
+// /X of `slp` as SLP00777.SLP with player 8, with the decoding on a thread
+// of its own and on one core: alike, the console's lines and every file.
+void expect_extraction_on_all_cores_and_one(const ByteString& slp, const std::string& console,
+                                            const Files& expected)
+{
+    for (bool one_core : {false, true}) {
+        SCOPED_TRACE(one_core ? "one core" : "all cores");
+        ScratchDir dir;
+        test::write_file(dir / "SLP00777.SLP", slp);
+        const test::RunResult r =
+            test::run_pixform_with_size_limit(dir.path(), {"/X", "SLP00777", "/P8"}, 0, one_core);
+        expect_large_folder(dir, r, console, expected);
+    }
+}
+
 // A failure at frame k, into a fresh folder and over an earlier extraction,
 // with the decoding on a thread of its own and on one core: a write that
 // fails (a file-size limit just below frame k's bitmaps) or a row that fails
@@ -587,16 +614,6 @@ TEST(Extract, FramesOfManySizesComeOutWholeWithAndWithoutTheDecoderThread)
         return j % 8 == 0 ? Size{1024, 300} : Size{20 + (j * 37) % 150, 10 + (j * 53) % 120};
     };
     auto colour_of = [](int j) { return uint8_t(0x10 + j); };
-    // A row of Fill commands of at most 255 pixels each, then its end.
-    auto row_commands = [](int width, uint8_t colour) {
-        std::string commands;
-        char fill[16];
-        for (int left = width; left > 0; left -= 255) {
-            std::snprintf(fill, sizeof fill, "07 %02X %02X ", left < 255 ? left : 255, colour);
-            commands += fill;
-        }
-        return commands + "0F";
-    };
     for (bool failing : {false, true}) {
         std::vector<test::SlpFrame> frames;
         Files expected;
@@ -605,7 +622,7 @@ TEST(Extract, FramesOfManySizesComeOutWholeWithAndWithoutTheDecoderThread)
             test::SlpFrame frame{size.width, size.height, j, 2 * j, {}};
             for (int r = 0; r < size.height; ++r) {
                 const bool fails = failing && j == FAILING && r == size.height - 1 - ROWS_BEFORE_FAILURE;
-                frame.rows.push_back({0, 0, fails ? "1A 90 0F" : row_commands(size.width, colour_of(j))});
+                frame.rows.push_back({0, 0, fails ? "1A 90 0F" : fill_row(size.width, colour_of(j))});
             }
             frames.push_back(frame);
             if (failing && j > FAILING) continue;
@@ -631,18 +648,10 @@ TEST(Extract, FramesOfManySizesComeOutWholeWithAndWithoutTheDecoderThread)
             expected.push_back({std::string("G") + stem + ".BMP", image});
             expected.push_back({std::string("S") + stem + ".BMP", mask});
         }
-        const ByteString slp = test::slp_of(frames);
-        for (bool one_core : {false, true}) {
-            SCOPED_TRACE(std::string(failing ? "a row failing in frame 24" : "every frame whole") +
-                         (one_core ? ", one core" : ", all cores"));
-            ScratchDir dir;
-            test::write_file(dir / "SLP00777.SLP", slp);
-            const test::RunResult r =
-                test::run_pixform_with_size_limit(dir.path(), {"/X", "SLP00777", "/P8"}, 0, one_core);
-            expect_large_folder(
-                dir, r, "Processing 60 images from SLP00777.SLP\r\n" + (failing ? UNEXPECTED : FINISHED),
-                expected);
-        }
+        SCOPED_TRACE(failing ? "a row failing in frame 24" : "every frame whole");
+        expect_extraction_on_all_cores_and_one(
+            test::slp_of(frames),
+            "Processing 60 images from SLP00777.SLP\r\n" + (failing ? UNEXPECTED : FINISHED), expected);
     }
 }
 
@@ -658,14 +667,8 @@ TEST(Extract, OneFrameOfManyPiecesComesOutWholeOrAsFarAsItsFailingRow)
     for (bool failing : {false, true}) {
         test::SlpFrame frame{WIDTH, HEIGHT, 5, -6, {}};
         for (int r = 0; r < HEIGHT; ++r) {
-            char fill[16];
-            std::string commands;
-            for (int left = WIDTH; left > 0; left -= 255) {
-                std::snprintf(fill, sizeof fill, "07 %02X %02X ", left < 255 ? left : 255, colour_of(r));
-                commands += fill;
-            }
             const bool fails = failing && r == HEIGHT - 1 - ROWS_BEFORE_FAILURE;
-            frame.rows.push_back({0, 0, fails ? "1A 90 0F" : commands + "0F"});
+            frame.rows.push_back({0, 0, fails ? "1A 90 0F" : fill_row(WIDTH, colour_of(r))});
         }
         const size_t stride = size_t(WIDTH + 3) / 4 * 4;
         ByteString image_rows, mask_rows;
@@ -684,18 +687,10 @@ TEST(Extract, OneFrameOfManyPiecesComesOutWholeOrAsFarAsItsFailingRow)
         }
         const Files expected{
             {"C0077701.TXT", test::as_bytes(" 5 ,-6 \r\n")}, {"G0077701.BMP", image}, {"S0077701.BMP", mask}};
-        const ByteString slp = test::slp_of({frame});
-        for (bool one_core : {false, true}) {
-            SCOPED_TRACE(std::string(failing ? "a row failing" : "every row whole") +
-                         (one_core ? ", one core" : ", all cores"));
-            ScratchDir dir;
-            test::write_file(dir / "SLP00777.SLP", slp);
-            const test::RunResult r =
-                test::run_pixform_with_size_limit(dir.path(), {"/X", "SLP00777", "/P8"}, 0, one_core);
-            expect_large_folder(
-                dir, r, "Processing 1 images from SLP00777.SLP\r\n" + (failing ? UNEXPECTED : FINISHED),
-                expected);
-        }
+        SCOPED_TRACE(failing ? "a row failing" : "every row whole");
+        expect_extraction_on_all_cores_and_one(
+            test::slp_of({frame}),
+            "Processing 1 images from SLP00777.SLP\r\n" + (failing ? UNEXPECTED : FINISHED), expected);
     }
 }
 
