@@ -12,6 +12,7 @@
 
 #include "bmp/bmp_template.h"
 #include "commands/build_bodies.h"
+#include "commands/kept_threads.h"
 #include "host/failure.h"
 #include "slp/encode_row.h"
 #include "text/numbers.h"
@@ -248,25 +249,6 @@ constexpr size_t EARLY_JOBS_FEWEST = 4;
 // being checked.
 constexpr int FILES_KEPT = 10;
 constexpr size_t JOBS_A_WAKE = 2;
-// A thread out of jobs, or the checker out of room, looks again for this
-// long before it sleeps: the check hands over a frame every few
-// microseconds, and waking a sleeping thread costs the waker more than that.
-constexpr std::chrono::microseconds SPIN_FOR(200);
-
-// Whether `ready` came true within SPIN_FOR; other threads may run meanwhile.
-template <typename Ready>
-bool spin_until(Ready ready)
-{
-    const auto until = std::chrono::steady_clock::now() + SPIN_FOR;
-    do {
-        for (int i = 0; i < 64; ++i) {
-            if (ready()) return true;
-        }
-        std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < until);
-    return ready();
-}
-
 }  // namespace
 
 EarlyBlocks::~EarlyBlocks()

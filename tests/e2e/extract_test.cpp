@@ -655,42 +655,81 @@ TEST(Extract, FramesOfManySizesComeOutWholeWithAndWithoutTheDecoderThread)
     }
 }
 
-// One frame of more than 2 MiB a bitmap, which the decoder thread makes in
-// nine pieces that take turns in two places of its rings: every row where
-// the format puts it, on all cores and on one; then a row that fails in the
-// sixth piece, after which the bitmaps hold the rows before it and no more.
+// One large frame, decoded in pieces of 256 KiB a bitmap, on all cores and
+// on one: every row where the format puts it, or, after a row that fails,
+// the rows before it and no more. A frame of more than 2 MiB a bitmap goes
+// in nine pieces through two places of the decoder thread's rings. One of
+// four pieces has every other piece made by a helper thread, each begun
+// where rows of the frame's width put it: rows that fail in the pieces of
+// either thread, and rows longer or shorter than the width, which end a
+// piece elsewhere, so that the helper's next piece begins at a wrong row
+// and must be dropped.
 TEST(Extract, OneFrameOfManyPiecesComesOutWholeOrAsFarAsItsFailingRow)
 {
     if (under_runner()) GTEST_SKIP() << "core affinity is set for POSIX processes";
-    const int WIDTH = 1600, HEIGHT = 1400, ROWS_BEFORE_FAILURE = 1200;
+    struct Case {
+        const char* what;
+        int width, height;
+        int rows_before_failure;  // -1: no row fails
+        int odd_from, odd_to;     // rows, counted from the bottom, of width + `odd` pixels
+        int odd;
+    };
+    const Case cases[] = {
+        {"nine pieces, whole", 1600, 1400, -1, 0, 0, 0},
+        {"nine pieces, a row failing in the sixth", 1600, 1400, 1200, 0, 0, 0},
+        {"four pieces, whole", 1024, 900, -1, 0, 0, 0},
+        {"four pieces, a row failing in the first", 1024, 900, 100, 0, 0, 0},
+        {"four pieces, a row failing in the helper's first", 1024, 900, 400, 0, 0, 0},
+        {"four pieces, a row failing in the helper's second", 1024, 900, 850, 0, 0, 0},
+        {"four pieces, longer rows in the third", 1024, 900, -1, 600, 620, 64},
+        {"four pieces, shorter rows in the first", 1024, 900, -1, 10, 40, -5},
+        {"four pieces, longer rows in the helper's first, a row failing in the last", 1024, 900, 880, 300,
+         330, 40},
+    };
     auto colour_of = [](int r) { return uint8_t(r * 7 + 3); };
-    for (bool failing : {false, true}) {
-        test::SlpFrame frame{WIDTH, HEIGHT, 5, -6, {}};
-        for (int r = 0; r < HEIGHT; ++r) {
-            const bool fails = failing && r == HEIGHT - 1 - ROWS_BEFORE_FAILURE;
-            frame.rows.push_back({0, 0, fails ? "1A 90 0F" : fill_row(WIDTH, colour_of(r))});
-        }
-        const size_t stride = size_t(WIDTH + 3) / 4 * 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::SlpFrame frame{c.width, c.height, 5, -6, {}};
         ByteString image_rows, mask_rows;
-        for (int r = HEIGHT - 1; r >= 0; --r) {  // bottom row first
+        for (int r = 0; r < c.height; ++r) {  // top row first, as the file holds them
+            const int from_bottom = c.height - 1 - r;
+            const int width = from_bottom >= c.odd_from && from_bottom < c.odd_to ? c.width + c.odd : c.width;
+            const bool fails = from_bottom == c.rows_before_failure;
+            frame.rows.push_back({0, 0, fails ? "1A 90 0F" : fill_row(width, colour_of(r))});
+        }
+        for (int r = c.height - 1; r >= 0; --r) {  // bottom row first, as the bitmaps hold them
+            const int from_bottom = c.height - 1 - r;
+            if (from_bottom == c.rows_before_failure) break;
+            const int width = from_bottom >= c.odd_from && from_bottom < c.odd_to ? c.width + c.odd : c.width;
+            const size_t stride = size_t(width + 3) / 4 * 4;
             ByteString image_row(stride, 0), mask_row(stride, 0);
-            std::fill(image_row.begin(), image_row.begin() + WIDTH, colour_of(r));
-            std::fill(mask_row.begin(), mask_row.begin() + WIDTH, 0xFF);
+            std::fill(image_row.begin(), image_row.begin() + width, colour_of(r));
+            std::fill(mask_row.begin(), mask_row.begin() + width, 0xFF);
             test::append(image_rows, image_row);
             test::append(mask_rows, mask_row);
         }
-        ByteString image = test::frame_bitmap(WIDTH, HEIGHT, image_rows);
-        ByteString mask = test::frame_bitmap(WIDTH, HEIGHT, mask_rows);
-        if (failing) {  // the header of the whole frame, the rows before the failure
-            image.resize(1078 + ROWS_BEFORE_FAILURE * stride);
-            mask.resize(1078 + ROWS_BEFORE_FAILURE * stride);
+        ByteString image, mask;
+        if (c.rows_before_failure < 0) {  // the header gives the sizes of the rows as they came out
+            image = test::frame_bitmap(c.width, c.height, image_rows);
+            mask = test::frame_bitmap(c.width, c.height, mask_rows);
+        } else {  // the header of the whole frame as rows of its width give it, then the rows made;
+                  // from a failure in the first piece, nothing was written but the rows: the header's
+                  // sizes are those of the template
+            const size_t stride = size_t(c.width + 3) / 4 * 4;
+            const bool in_first_piece = 1078 + size_t(c.rows_before_failure) * stride < 256 * 1024;
+            image = test::frame_bitmap(c.width, c.height, ByteString(size_t(c.height) * stride, 0));
+            image.resize(1078);
+            if (in_first_piece) image = cut_at_limit(image, true, 1078);
+            mask = image;
+            test::append(image, image_rows);
+            test::append(mask, mask_rows);
         }
         const Files expected{
             {"C0077701.TXT", test::as_bytes(" 5 ,-6 \r\n")}, {"G0077701.BMP", image}, {"S0077701.BMP", mask}};
-        SCOPED_TRACE(failing ? "a row failing" : "every row whole");
         expect_extraction_on_all_cores_and_one(
             test::slp_of({frame}),
-            "Processing 1 images from SLP00777.SLP\r\n" + (failing ? UNEXPECTED : FINISHED), expected);
+            "Processing 1 images from SLP00777.SLP\r\n" + (c.rows_before_failure < 0 ? FINISHED : UNEXPECTED),
+            expected);
     }
 }
 
