@@ -242,7 +242,7 @@ void BandEncoder::release()
 namespace {
 
 // The most frames handed over and not yet made: two open files each.
-constexpr size_t EARLY_JOBS_MOST = 8;
+constexpr size_t EARLY_JOBS_MOST = 40;
 constexpr size_t EARLY_JOBS_FEWEST = 4;
 // Files kept for the rest of the job beside those of the frames handed
 // over: the standard streams, the output, a list file, the two bitmaps

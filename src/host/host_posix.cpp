@@ -481,9 +481,10 @@ Bytes read_file_prefix(const std::string& name, size_t max_bytes)
 namespace {
 
 // The files open_to_hold may hold, and those left beside them: all of the
-// process's open files but a few, which stay for the files a job opens by
-// name a few at a time (a list file, a centre file, bitmaps that are not
-// held, the output). Counted once, after the limit is raised.
+// process's open files but some, which stay for the files a job opens by
+// name (a list file, a centre file, the output, and bitmaps that are not
+// held: /B makes dozens of frames past the limit at once, so that its
+// threads always have one at hand). Counted once, after the limit is raised.
 struct HeldFiles {
     int most_held;
     int left;
@@ -492,7 +493,7 @@ struct HeldFiles {
 const HeldFiles& held_files()
 {
     static const HeldFiles held = [] {
-        constexpr rlim_t KEPT_FREE = 32;
+        constexpr rlim_t KEPT_FREE = 96;
         struct rlimit limit;
         if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
             return HeldFiles{512, int(KEPT_FREE)};
