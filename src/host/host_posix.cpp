@@ -848,8 +848,10 @@ std::atomic<int> stagers_busy{0};
 std::atomic<int> deferred_signal{0};
 bool limit_signal_taken = false;  // SIGXFSZ was not ignored when the run began
 
-// Renames at a time, at most, and the files each takes on at least.
-constexpr size_t RENAMING_THREADS = 8;
+// Renames at a time, at most, and the files each takes on at least. A
+// rename that frees an old file's blocks mostly waits for the disk's
+// discard, and the disk takes many at once: more threads than cores.
+constexpr size_t RENAMING_THREADS = 24;
 constexpr size_t FILES_PER_THREAD = 32;
 
 // One open file on each file system that holds staged files, for its sync;
