@@ -976,6 +976,11 @@ void write_staged(Staged& s)
             left -= size_t(n);
         }
     }
+#if defined(__linux__)
+    // Its write to the disk begun now, while the other files are staged:
+    // the sync after them then has less left to wait for.
+    if (failure == nullptr) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     struct stat st;
     if (failure == nullptr && ::fstat(fd, &st) != 0) failure = "cannot write the file (is the disk full?)";
     if (failure == nullptr && replacing && (st.st_mode & 07777) != (old.st_mode & 07777) &&
