@@ -836,9 +836,9 @@ std::deque<Staged>& staged = *new std::deque<Staged>;
 // (`stagers_busy` counts them), a clean-up signal only notes itself
 // (`deferred_signal`): the run ends at the caller's next look
 // (end_if_interrupted), once the threads have stopped. Creating a file
-// locks its folder, but writing it does not: a few threads write while
-// another creates.
-constexpr size_t STAGING_THREADS = 3;
+// locks its folder, but writing it and starting its way to the disk do
+// not: several threads write while another creates.
+constexpr size_t STAGING_THREADS = 6;
 std::mutex queue_lock;
 std::condition_variable queue_moved;
 size_t next = 0;
