@@ -401,9 +401,9 @@ void reset(Piece& piece)
 }
 
 // The one piece of a run decoded on the calling thread, with buffers of its
-// own, made on first use and kept for the run: a run of many frames faults
-// their pages in once, and they go with the process rather than page by
-// page before it ends.
+// own, made on first use and kept for the run: a run of many frames has
+// their pages handed out once (all at once: cheaper than a fault a page),
+// and they go with the process rather than page by page before it ends.
 struct OwnPiece {
     Piece piece;
     std::unique_ptr<uint8_t[]> image, mask;
@@ -417,6 +417,8 @@ struct OwnPiece {
             capacity = 0;
             image.reset(new uint8_t[FILE_PAGE + room]);
             mask.reset(new uint8_t[FILE_PAGE + room]);
+            host::hand_out_pages(image.get(), FILE_PAGE + room);
+            host::hand_out_pages(mask.get(), FILE_PAGE + room);
             capacity = room;
         }
         piece.image = image.get() + FILE_PAGE;
@@ -504,6 +506,13 @@ public:
             std::lock_guard<std::mutex> held(lock_);
             writer_wake_.notify_one();
         }
+    }
+
+    // Decoder side: the pages of the rings in use handed out at once.
+    void hand_out_pages()
+    {
+        host::hand_out_pages(images_, size_t(ring_bytes_));
+        host::hand_out_pages(masks_, size_t(ring_bytes_));
     }
 
     // Writer side: the oldest piece made, and that piece written.
@@ -685,10 +694,12 @@ int pieces_of(const FrameRecord& record)
 // The helper's turns in one frame: every other piece from the one that
 // begins at `row`, each begun where the rows of the frame's width put it.
 // A piece begun where the frame has ended, as those rows count, is handed
-// on empty: it ends the turns.
+// on empty: it ends the turns. Its place's pages are handed out first, all
+// at once, as its first piece is wanted soon.
 void decode_turns(SlpSource& source, int16_t n, FrameRecord record, const Settings& settings, int64_t row,
                   PieceRing& ring, RowAbove& above)
 {
+    ring.hand_out_pages();
     for (;;) {
         Piece* piece = ring.take_piece();
         if (piece == nullptr) return;

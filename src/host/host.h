@@ -107,6 +107,11 @@ FileImage read_file_image(File& file, int64_t length);
 FileImage file_image_room(int64_t length);
 void read_image_part(File& file, FileImage& image, size_t from, size_t to);
 
+// Has the system hand out the pages of this memory now, all at once, rather
+// than one fault at a time as they are first written; nothing where it
+// cannot. The bytes stay as they are.
+void hand_out_pages(uint8_t* data, size_t size);
+
 // Gives the image's pages back to the system before the image goes, for a
 // caller whose last reader is done with it on another thread than the one
 // that frees it: the freeing then costs that thread little. The bytes are

@@ -422,6 +422,19 @@ FileImage file_image_room(int64_t length)
     return FileImage(static_cast<uint8_t*>(memory), size);
 }
 
+void hand_out_pages(uint8_t* data, size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (uintptr_t(data) + page - 1) / page * page;
+    const uintptr_t end = uintptr_t(data + size);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 void read_image_part(File& file, FileImage& image, size_t from, size_t to)
 {
     if (from >= to) return;

@@ -339,6 +339,8 @@ FileImage file_image_room(int64_t length)
     return FileImage(new uint8_t[size], size);  // not cleared: reads fill every byte that is used
 }
 
+void hand_out_pages(uint8_t*, size_t) {}
+
 void read_image_part(File& file, FileImage& image, size_t from, size_t to)
 {
     if (from >= to) return;
