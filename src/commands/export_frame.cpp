@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -249,12 +250,12 @@ bool decode_piece(SlpSource& source, int16_t n, const Settings& settings, bool s
 // Decodes frames first to last in order into pieces: `take_piece` gives an
 // empty piece and `give_room` its room for rows (none, false, when the writer
 // has stopped), `hand_on` passes a filled one to the writer. Pure of files
-// and console: the writer does both.
+// and console: the writer does both. `above` is the caller's, made before,
+// so that a thread of its own allocates nothing here.
 template <typename TakePiece, typename GiveRoom, typename HandOn>
 void decode_frames(SlpSource& source, int32_t first, int32_t last, const Settings& settings,
-                   TakePiece take_piece, GiveRoom give_room, HandOn hand_on)
+                   TakePiece take_piece, GiveRoom give_room, HandOn hand_on, RowAbove& above)
 {
-    RowAbove above;
     for (int32_t n = first; n <= last; ++n) {
         int64_t next_row = -1;
         FrameRecord record;
@@ -438,6 +439,7 @@ OwnPiece& own_piece()
 void decode_inline(SlpSource& source, int32_t first, int32_t last, FrameWriter& writer)
 {
     OwnPiece& own = own_piece();
+    RowAbove above;
     decode_frames(
         source, first, last, writer.settings,
         [&] {
@@ -448,7 +450,7 @@ void decode_inline(SlpSource& source, int32_t first, int32_t last, FrameWriter& 
             own.make_room(room);
             return true;
         },
-        [&](Piece* filled) { writer.take(*filled); });
+        [&](Piece* filled) { writer.take(*filled); }, above);
 }
 
 // The pieces between the decoder thread and the writer: one producer, one
@@ -629,12 +631,21 @@ uint64_t slot_bytes(const FrameRecord& record)
     return (FILE_PAGE + piece_room(record) + PIECE_ALIGN - 1) / PIECE_ALIGN * PIECE_ALIGN;
 }
 
-void export_on_two_threads(SlpSource& source, int32_t first, int32_t last, const std::string& short_name,
+// False, with nothing done, where the second thread or its memory cannot
+// be had: the frames are then exported on this thread alone.
+bool export_on_two_threads(SlpSource& source, int32_t first, int32_t last, const std::string& short_name,
                            const Settings& settings)
 {
     // One frame: its pieces in turn in two places of the rings.
     const uint64_t slot = first == last ? slot_bytes(read_frame_record(source.bytes(), int16_t(first))) : 0;
-    std::unique_ptr<PieceRing> ring(new PieceRing(slot));
+    std::unique_ptr<PieceRing> ring;
+    std::unique_ptr<RowAbove> decoder_above;
+    try {
+        ring.reset(new PieceRing(slot));
+        decoder_above.reset(new RowAbove);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     // The writer is declared before the decoder, so that as a failure
     // unwinds, the decoder ends first.
     FrameWriter writer{short_name, settings, {}, {}};
@@ -650,13 +661,22 @@ void export_on_two_threads(SlpSource& source, int32_t first, int32_t last, const
         if (decoding.fetch_sub(1) == 1) source.give_back();
     };
     PieceRing& r = *ring;
-    DecoderThread decoder{r, host::start_thread([&] {
-                              decode_frames(
-                                  source, from, last, settings, [&] { return r.take_piece(); },
-                                  [&](Piece& piece, size_t room) { return r.give_room(piece, room); },
-                                  [&](Piece* piece) { r.hand_on(piece); });
-                              done_decoding();
-                          })};
+    RowAbove& a = *decoder_above;
+    std::unique_ptr<DecoderThread> decoder;
+    try {
+        decoder.reset(
+            new DecoderThread{r, host::start_thread([&] {
+                                  decode_frames(
+                                      source, from, last, settings, [&] { return r.take_piece(); },
+                                      [&](Piece& piece, size_t room) { return r.give_room(piece, room); },
+                                      [&](Piece* piece) { r.hand_on(piece); }, a);
+                                  done_decoding();
+                              })});
+    } catch (const std::system_error&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     decode_inline(source, first, from - 1, writer);
     done_decoding();
     for (int32_t frames_left = last - from + 1; frames_left > 0;) {
@@ -665,6 +685,7 @@ void export_on_two_threads(SlpSource& source, int32_t first, int32_t last, const
         if (piece->ends) --frames_left;
         r.give_back(piece);
     }
+    return true;
 }
 
 // Where the piece after one that begins at `row` with `size` bytes begins,
@@ -736,31 +757,41 @@ void decode_turns(SlpSource& source, int16_t n, FrameRecord record, const Settin
 void export_in_turns(SlpSource& source, int16_t n, const std::string& short_name, const Settings& settings)
 {
     const FrameRecord start = read_frame_record(source.bytes(), n);
-    // One place: the helper's next piece waits for the one before to be
-    // written, and is decoded while this thread decodes its own.
-    std::unique_ptr<PieceRing> ring(new PieceRing(slot_bytes(start), 1));
+    // This thread's memory first, as on one thread: then the helper's is
+    // all that a tight limit of memory can refuse, and without it the frame
+    // is made here alone.
+    OwnPiece& own = own_piece();
+    own.make_room(piece_room(start));
+    RowAbove above;
     // The writer is declared before the helper, so that as a failure
     // unwinds, the helper ends first.
     FrameWriter writer{short_name, settings, {}, {}};
-    RowAbove helper_above;  // made here, so that the helper allocates nothing
     // Whichever thread ends its decoding last gives the SLP file's pages back.
-    std::atomic<int> decoding{2};
+    std::atomic<int> decoding{1};
     auto done_decoding = [&] {
         if (decoding.fetch_sub(1) == 1) source.give_back();
     };
-    PieceRing& r = *ring;
     const int64_t second = row_after_piece(start, int64_t(start.height) - 1, BMP_HEADER_SIZE);
+    // One place: the helper's next piece waits for the one before to be
+    // written, and is decoded while this thread decodes its own.
+    std::unique_ptr<PieceRing> ring;
+    std::unique_ptr<RowAbove> helper_above;  // made here, so that the helper allocates nothing
     std::unique_ptr<DecoderThread> helper;
     try {
+        ring.reset(new PieceRing(slot_bytes(start), 1));
+        helper_above.reset(new RowAbove);
+        PieceRing& r = *ring;
+        RowAbove& a = *helper_above;
+        decoding.fetch_add(1);
         helper.reset(new DecoderThread{r, host::start_thread([&] {
-                                           decode_turns(source, n, start, settings, second, r, helper_above);
+                                           decode_turns(source, n, start, settings, second, r, a);
                                            done_decoding();
                                        })});
     } catch (const std::system_error&) {
-        decoding.fetch_sub(1);
+        decoding.store(1);
+    } catch (const std::bad_alloc&) {
+        decoding.store(1);
     }
-    OwnPiece& own = own_piece();
-    RowAbove above;
     FrameRecord record;
     int64_t next_row = -1;
     for (bool starting = true;; starting = false) {
@@ -779,6 +810,7 @@ void export_in_turns(SlpSource& source, int16_t n, const std::string& short_name
         writer.take(own.piece);
         if (own.piece.ends) break;
         if (!helper) continue;
+        PieceRing& r = *ring;
         Piece* piece = r.take_ready();
         if (piece->first_row != next_row) {
             helper.reset();
@@ -868,16 +900,18 @@ void export_frames(SlpSource& source, int32_t first, int32_t last, const std::st
     source.read_up_to(SLP_HEADER_SIZE + FRAME_RECORD_SIZE * int64_t(first));
     const FrameRecord record = read_frame_record(source.bytes(), int16_t(first));
     const bool many_pieces = first < last || frame_bytes(record) > 8 * FLUSH_AT;
-    if (many_pieces && host::usable_cores() > 1) {
-        export_on_two_threads(source, first, last, short_name, settings);
-        return;
-    }
-    // One frame of a few pieces, which its start neither rejects nor
-    // fails: half of its pieces are decoded on a second thread.
+    // Under a limit of the address space, one thread: a second one's stack
+    // and rings could leave too little of it for the frames, and what a
+    // thread that could not be started leaves taken would too.
+    const bool threads = host::usable_cores() > 1 && !host::address_space_limited();
+    if (many_pieces && threads && export_on_two_threads(source, first, last, short_name, settings)) return;
+    // One frame (not many pieces: not many frames) of a few pieces, which
+    // its start neither rejects nor fails: half of its pieces are decoded
+    // on a second thread.
     const bool starts = record.center_x > CENTER_FLOOR && record.center_y > CENTER_FLOOR &&
                         record.width >= 0 && record.width <= MAX_FRAME_SIDE && record.height >= 0 &&
                         record.height <= MAX_FRAME_SIDE;
-    if (starts && pieces_of(record) >= TURNS_FROM && host::usable_cores() > 1) {
+    if (!many_pieces && starts && pieces_of(record) >= TURNS_FROM && threads) {
         export_in_turns(source, int16_t(first), short_name, settings);
         return;
     }

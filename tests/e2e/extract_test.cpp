@@ -733,6 +733,57 @@ TEST(Extract, OneFrameOfManyPiecesComesOutWholeOrAsFarAsItsFailingRow)
     }
 }
 
+// Under limits of the address space from 2 to 20 MiB: wherever the run on
+// one core finishes, the run on all cores finishes too, with the same lines
+// and files, for one frame of four pieces (a helper decodes every other
+// piece) and for 40 frames (a decoder thread works ahead): under such a
+// limit the frames are made on the calling thread alone, as a second
+// thread's stack and rings, once taken, stay taken. (Where memory runs out
+// on one core, the two may fail at different points.)
+TEST(Extract, UnderATightAddressSpaceAllCoresFinishWhereOneCoreDoes)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the address and thread sanitizers cannot start inside 20 MiB";
+#endif
+    if (under_runner()) GTEST_SKIP() << "the limit is a POSIX one";
+    test::SlpFrame large{1024, 900, 5, -6, {}};
+    for (int r = 0; r < 900; ++r) large.rows.push_back({0, 0, fill_row(1024, uint8_t(r * 7 + 3))});
+    std::vector<test::SlpFrame> many;
+    for (int j = 1; j <= 40; ++j) {
+        many.push_back(test::SlpFrame{60 + j, 50, j, j, {}});
+        for (int r = 0; r < 50; ++r) many.back().rows.push_back({0, 0, fill_row(60 + j, uint8_t(j))});
+    }
+    const struct {
+        const char* what;
+        std::vector<test::SlpFrame> frames;
+    } sprites[] = {{"one frame of four pieces", {large}}, {"40 frames", many}};
+    for (const auto& sprite : sprites) {
+        SCOPED_TRACE(sprite.what);
+        const ByteString slp = test::slp_of(sprite.frames);
+        const std::string whole =
+            "Processing " + std::to_string(sprite.frames.size()) + " images from SLP00777.SLP\r\n" + FINISHED;
+        int finished = 0;
+        for (uint64_t kib = 2048; kib <= 20480; kib += 512) {
+            SCOPED_TRACE(std::to_string(kib) + " KiB");
+            ScratchDir all, one;
+            test::write_file(all / "SLP00777.SLP", slp);
+            test::write_file(one / "SLP00777.SLP", slp);
+            const test::RunResult on_one =
+                test::run_pixform_within(one.path(), kib << 10, {"/X", "SLP00777"}, true);
+            if (on_one.out != whole) continue;
+            ++finished;
+            const test::RunResult on_all =
+                test::run_pixform_within(all.path(), kib << 10, {"/X", "SLP00777"}, false);
+            EXPECT_EQ(on_all.status, on_one.status);
+            EXPECT_EQ(on_all.out, on_one.out);
+            ASSERT_EQ(all.listing(), one.listing());
+            for (const std::string& name : all.listing())
+                EXPECT_TRUE(test::read_file(all / name) == test::read_file(one / name)) << name;
+        }
+        EXPECT_GT(finished, 20);  // the frames came out whole under most of the limits
+    }
+}
+
 // A file of about 2.3 MB in colour lists, which the export reads on in
 // parts as its frames need them, so that rows and the frames' tables lie
 // across the ends of parts, every other frame has its command offsets

@@ -257,6 +257,14 @@ RunResult run_pixform_with_size_limit(const std::string& folder, const std::vect
     return run_command_capturing(folder, pixform_argv(args), false, max_file_bytes, one_core);
 }
 
+RunResult run_pixform_within(const std::string& folder, uint64_t bytes, const std::vector<std::string>& args,
+                             bool one_core)
+{
+    std::vector<std::string> argv = {"prlimit", "--as=" + std::to_string(bytes), "--"};
+    for (const std::string& a : pixform_argv(args)) argv.push_back(a);
+    return run_command_capturing(folder, argv, false, 0, one_core);
+}
+
 RunResult run_command(const std::string& folder, const std::vector<std::string>& args)
 {
     return run_command_capturing(folder, args, false);

@@ -101,6 +101,11 @@ RunResult run_pixform(const std::string& folder, const std::vector<std::string>&
 RunResult run_pixform_with_size_limit(const std::string& folder, const std::vector<std::string>& args,
                                       uint64_t max_file_bytes, bool one_core = false);
 
+// The same with the address space held to `bytes` by prlimit, on all
+// cores or on one. POSIX only.
+RunResult run_pixform_within(const std::string& folder, uint64_t bytes, const std::vector<std::string>& args,
+                             bool one_core);
+
 // Runs any program (argv[0] is its path) in `folder`; stdout is captured.
 RunResult run_command(const std::string& folder, const std::vector<std::string>& argv);
 
