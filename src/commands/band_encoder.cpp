@@ -399,6 +399,12 @@ void EarlyBlocks::finish(ImageList& images)
     threads_.wait();
 }
 
-int band_threads() { return std::min(host::usable_cores() - 1, MOST_THREADS); }
+int band_threads()
+{
+    // Under a limit of the address space, none: the threads' stacks, kept
+    // once taken, could leave too little of it for the frames.
+    if (host::address_space_limited()) return 0;
+    return std::min(host::usable_cores() - 1, MOST_THREADS);
+}
 
 }  // namespace pixform

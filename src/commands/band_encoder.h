@@ -141,7 +141,8 @@ private:
     ThreadGroup threads_;
 };
 
-// How many threads the bands are made on: none on one core.
+// How many threads the bands are made on: none on one core, or under a
+// limit of the address space.
 int band_threads();
 
 }  // namespace pixform

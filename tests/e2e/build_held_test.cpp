@@ -85,8 +85,8 @@ TEST(BuildHeld, FramesBeyondTheOpenFileLimitAreReadByName)
     const int COUNT = 40;
     write_frames(dir, COUNT);
 
-    // 24 open files: up to 12 held (half, so low a limit). 100: all but 32
-    // (about 32 frames held, the rest read by name). A soft limit of 24 alone: raised to
+    // 24 open files: up to 12 held (half, so low a limit). 100: half too
+    // (25 frames held, the rest read by name). A soft limit of 24 alone: raised to
     // the hard one.
     for (const char* limit : LIMITS) {
         SCOPED_TRACE(limit);
@@ -131,6 +131,45 @@ TEST(BuildHeld, FramesBeyondTheLimitNameTheirMasksAndFailAsHeldOnes)
         EXPECT_EQ(r.out, out);
         EXPECT_EQ(to_hex(read_file(dir / "SLP00501.SLP")), to_hex(unlimited));
     }
+}
+
+// Under limits of the address space from 2 to 20 MiB, wherever the build on
+// one core finishes, the build on all cores finishes too, with the same
+// lines and file: under such a limit no band thread is started, as the
+// threads' stacks, once taken, stay taken.
+TEST(BuildHeld, UnderATightAddressSpaceAllCoresFinishWhereOneCoreDoes)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the address and thread sanitizers cannot start inside 20 MiB";
+#endif
+    if (std::getenv("PIXFORM_TEST_RUNNER") != nullptr) GTEST_SKIP() << "the limit is a POSIX one";
+    // 60 frames of 256 x 200, enough bands for every thread.
+    ScratchDir dir;
+    for (int n = 1; n <= 60; ++n) {
+        ByteString image(256 * 200, uint8_t(n)), mask(256 * 200, 0xFF);
+        for (size_t i = 0; i < image.size(); i += 7) mask[i] = 0;  // runs of six
+        write_file(dir / ("G" + stem(n) + ".BMP"), frame_bitmap(256, 200, image));
+        write_file(dir / ("S" + stem(n) + ".BMP"), frame_bitmap(256, 200, mask));
+        write_file(dir / ("C" + stem(n) + ".TXT"), " 0 , 0 \r\n");
+    }
+    const std::string whole = "Processing 60 images into file SLP00501.SLP\r\nFinished Processing\r\n";
+    int finished = 0;
+    for (uint64_t kib = 2048; kib <= 20480; kib += 512) {
+        SCOPED_TRACE(std::to_string(kib) + " KiB");
+        ::remove((dir / "SLP00501.SLP").c_str());
+        const RunResult on_one =
+            run_pixform_within(dir.path(), kib << 10, {"/B", "SLP00501", "G*.BMP"}, true);
+        if (on_one.out != whole) continue;
+        ++finished;
+        const ByteString built = read_file(dir / "SLP00501.SLP");
+        ::remove((dir / "SLP00501.SLP").c_str());
+        const RunResult on_all =
+            run_pixform_within(dir.path(), kib << 10, {"/B", "SLP00501", "G*.BMP"}, false);
+        EXPECT_EQ(on_all.status, on_one.status);
+        EXPECT_EQ(on_all.out, on_one.out);
+        EXPECT_TRUE(read_file(dir / "SLP00501.SLP") == built) << "the files differ";
+    }
+    EXPECT_GT(finished, 20);  // the build finished under most of the limits
 }
 
 }  // namespace
