@@ -1,8 +1,7 @@
 // Frame export. Each row is decoded straight into the bitmaps' output
 // buffers, which go out whole: a frame of up to 256 KiB a bitmap is one
 // write per file. Over many frames the decoding runs on a second thread ahead of
-// the writing, which stays on the calling thread and keeps frame order; of
-// one frame of a few pieces, a second thread decodes every other piece.
+// the writing, which stays on the calling thread and keeps frame order.
 #include "commands/export_frame.h"
 
 #include <atomic>
@@ -51,9 +50,6 @@ constexpr size_t PIECE_SLOTS = 128;
 constexpr size_t PIECE_ALIGN = 64;
 constexpr size_t MAX_ROOM = (FILE_PAGE + FLUSH_AT + ROW_ROOM + PIECE_ALIGN - 1) / PIECE_ALIGN * PIECE_ALIGN;
 constexpr size_t RING_BYTES = 2 * MAX_ROOM;
-// One frame of this many pieces or more has a second thread decode half
-// of them.
-constexpr int TURNS_FROM = 3;
 
 // A bitmap's length when its rows are as long as the frame's width (those
 // of a damaged file may be longer or shorter).
@@ -88,8 +84,6 @@ struct Piece {
     bool before_files = false;   // ... before the frame's files were to be made
     uint64_t ring_start = 0;     // in the rings, counted from the first piece: where its bytes begin
     uint64_t ring_end = 0;       // ... and where the bytes of the pieces after it begin
-    int64_t first_row = -1;      // the row its rows begin at (-1 before any)
-    int64_t next_row = -1;       // ... and the row the next piece begins at
 };
 
 // Starts frame n in `piece`: its record, and its rejection or the checks of
@@ -223,30 +217,6 @@ void decode_rows(SlpSource& source, const Settings& settings, Piece& piece, int6
     piece.ends = next_row < 0;
 }
 
-// Decodes the next piece of frame n: when `starting`, the frame's start
-// (its record, kept in `record` for the pieces after), then its rows from
-// `next_row` on. False, with nothing decoded, where `give_room` finds that
-// the writer has stopped.
-template <typename GiveRoom>
-bool decode_piece(SlpSource& source, int16_t n, const Settings& settings, bool starting, FrameRecord& record,
-                  int64_t& next_row, Piece& piece, GiveRoom give_room, RowAbove& above)
-{
-    if (starting) {
-        start_frame(source, n, piece);
-        record = piece.record;
-    } else {
-        piece.frame = n;
-        piece.record = record;
-    }
-    if (piece.rejected) return true;
-    if (!give_room(piece, piece_room(record))) return false;
-    if (starting) put_header(piece, next_row);
-    piece.first_row = next_row;
-    decode_rows(source, settings, piece, next_row, above);
-    piece.next_row = next_row;
-    return true;
-}
-
 // Decodes frames first to last in order into pieces: `take_piece` gives an
 // empty piece and `give_room` its room for rows (none, false, when the writer
 // has stopped), `hand_on` passes a filled one to the writer. Pure of files
@@ -267,9 +237,18 @@ void decode_frames(SlpSource& source, int32_t first, int32_t last, const Setting
             // A failure travels in the piece to the writer, which rethrows it
             // where the program without a decoder thread meets it.
             try {
-                if (!decode_piece(source, int16_t(n), settings, starting, record, next_row, *piece, give_room,
-                                  above))
-                    return;
+                if (starting) {
+                    start_frame(source, int16_t(n), *piece);
+                    record = piece->record;
+                } else {
+                    piece->frame = int16_t(n);
+                    piece->record = record;
+                }
+                if (!piece->rejected) {
+                    if (!give_room(*piece, piece_room(record))) return;
+                    if (starting) put_header(*piece, next_row);
+                    decode_rows(source, settings, *piece, next_row, above);
+                }
             } catch (...) {
                 piece->failure = std::current_exception();
                 hand_on(piece);
@@ -398,7 +377,6 @@ void reset(Piece& piece)
     piece.rejected = piece.starts = piece.ends = piece.before_files = false;
     piece.size = 0;
     piece.failure = nullptr;
-    piece.first_row = piece.next_row = -1;
 }
 
 // The one piece of a run decoded on the calling thread, with buffers of its
@@ -463,16 +441,15 @@ void decode_inline(SlpSource& source, int32_t first, int32_t last, FrameWriter& 
 class PieceRing {
 public:
     // `slot` 0: pieces of any size, one behind the other. Otherwise every
-    // piece takes `slot` bytes of the rings, and `places` of them (one or
-    // two) are all there is: one frame's pieces in turn in the same places,
-    // whose pages are handed out once. Then a side that waits looks again
-    // for a while before it sleeps, as pieces come every few hundred
-    // microseconds.
-    explicit PieceRing(uint64_t slot, uint64_t places = 2)
+    // piece takes `slot` bytes of the rings, and two of them are all there
+    // is: one frame's pieces in turn in the same two places, whose pages
+    // are handed out once. Then a side that waits looks again for a while
+    // before it sleeps, as pieces come every few hundred microseconds.
+    explicit PieceRing(uint64_t slot)
         : images_(ring_memory(0)),
           masks_(ring_memory(1)),
           slot_(slot),
-          ring_bytes_(slot != 0 ? places * slot : RING_BYTES)
+          ring_bytes_(slot != 0 ? 2 * slot : RING_BYTES)
     {
     }
 
@@ -508,13 +485,6 @@ public:
             std::lock_guard<std::mutex> held(lock_);
             writer_wake_.notify_one();
         }
-    }
-
-    // Decoder side: the pages of the rings in use handed out at once.
-    void hand_out_pages()
-    {
-        host::hand_out_pages(images_, size_t(ring_bytes_));
-        host::hand_out_pages(masks_, size_t(ring_bytes_));
     }
 
     // Writer side: the oldest piece made, and that piece written.
@@ -625,19 +595,17 @@ struct DecoderThread {
     }
 };
 
-// A piece's bytes in a ring of fixed places.
-uint64_t slot_bytes(const FrameRecord& record)
-{
-    return (FILE_PAGE + piece_room(record) + PIECE_ALIGN - 1) / PIECE_ALIGN * PIECE_ALIGN;
-}
-
 // False, with nothing done, where the second thread or its memory cannot
 // be had: the frames are then exported on this thread alone.
 bool export_on_two_threads(SlpSource& source, int32_t first, int32_t last, const std::string& short_name,
                            const Settings& settings)
 {
     // One frame: its pieces in turn in two places of the rings.
-    const uint64_t slot = first == last ? slot_bytes(read_frame_record(source.bytes(), int16_t(first))) : 0;
+    const uint64_t slot =
+        first == last
+            ? (FILE_PAGE + piece_room(read_frame_record(source.bytes(), int16_t(first))) + PIECE_ALIGN - 1) /
+                  PIECE_ALIGN * PIECE_ALIGN
+            : 0;
     std::unique_ptr<PieceRing> ring;
     std::unique_ptr<RowAbove> decoder_above;
     try {
@@ -686,143 +654,6 @@ bool export_on_two_threads(SlpSource& source, int32_t first, int32_t last, const
         r.give_back(piece);
     }
     return true;
-}
-
-// Where the piece after one that begins at `row` with `size` bytes begins,
-// as rows of the frame's width fill it; rows of other lengths, in a damaged
-// file, may end it elsewhere. -1 where the frame ends before.
-int64_t row_after_piece(const FrameRecord& record, int64_t row, size_t size)
-{
-    const size_t room = piece_room(record);
-    const size_t length = (size_t(record.width) + 3) / 4 * 4;
-    while (row >= 0 && size < FLUSH_AT && size + ROW_ROOM <= room) {
-        size += length;
-        --row;
-    }
-    return row;
-}
-
-// The pieces of a frame whose rows are as long as its width.
-int pieces_of(const FrameRecord& record)
-{
-    int pieces = 1;
-    for (int64_t row = row_after_piece(record, int64_t(record.height) - 1, BMP_HEADER_SIZE); row >= 0;
-         row = row_after_piece(record, row, 0))
-        ++pieces;
-    return pieces;
-}
-
-// The helper's turns in one frame: every other piece from the one that
-// begins at `row`, each begun where the rows of the frame's width put it.
-// A piece begun where the frame has ended, as those rows count, is handed
-// on empty: it ends the turns. Its place's pages are handed out first, all
-// at once, as its first piece is wanted soon.
-void decode_turns(SlpSource& source, int16_t n, FrameRecord record, const Settings& settings, int64_t row,
-                  PieceRing& ring, RowAbove& above)
-{
-    ring.hand_out_pages();
-    for (;;) {
-        Piece* piece = ring.take_piece();
-        if (piece == nullptr) return;
-        if (row < 0) {
-            piece->frame = n;
-            piece->record = record;
-            ring.hand_on(piece);
-            return;
-        }
-        int64_t next_row = row;
-        try {
-            if (!decode_piece(
-                    source, n, settings, false, record, next_row, *piece,
-                    [&](Piece& p, size_t room) { return ring.give_room(p, room); }, above))
-                return;
-        } catch (...) {
-            piece->failure = std::current_exception();
-            ring.hand_on(piece);
-            return;
-        }
-        ring.hand_on(piece);
-        if (piece->ends) return;
-        row = row_after_piece(record, next_row, 0);
-    }
-}
-
-// One frame of a few pieces, in turns: this thread decodes and writes the
-// frame's first piece, its third and so on, and writes the pieces between,
-// which a helper thread decodes meanwhile. A helper's piece that was not
-// begun where the piece before it ended (rows of other lengths than the
-// width, in a damaged file) is dropped; the helper is stopped, and this
-// thread decodes the rest. A helper that cannot be started is done
-// without. The files come out as they do from one thread.
-void export_in_turns(SlpSource& source, int16_t n, const std::string& short_name, const Settings& settings)
-{
-    const FrameRecord start = read_frame_record(source.bytes(), n);
-    // This thread's memory first, as on one thread: then the helper's is
-    // all that a tight limit of memory can refuse, and without it the frame
-    // is made here alone.
-    OwnPiece& own = own_piece();
-    own.make_room(piece_room(start));
-    RowAbove above;
-    // The writer is declared before the helper, so that as a failure
-    // unwinds, the helper ends first.
-    FrameWriter writer{short_name, settings, {}, {}};
-    // Whichever thread ends its decoding last gives the SLP file's pages back.
-    std::atomic<int> decoding{1};
-    auto done_decoding = [&] {
-        if (decoding.fetch_sub(1) == 1) source.give_back();
-    };
-    const int64_t second = row_after_piece(start, int64_t(start.height) - 1, BMP_HEADER_SIZE);
-    // One place: the helper's next piece waits for the one before to be
-    // written, and is decoded while this thread decodes its own.
-    std::unique_ptr<PieceRing> ring;
-    std::unique_ptr<RowAbove> helper_above;  // made here, so that the helper allocates nothing
-    std::unique_ptr<DecoderThread> helper;
-    try {
-        ring.reset(new PieceRing(slot_bytes(start), 1));
-        helper_above.reset(new RowAbove);
-        PieceRing& r = *ring;
-        RowAbove& a = *helper_above;
-        decoding.fetch_add(1);
-        helper.reset(new DecoderThread{r, host::start_thread([&] {
-                                           decode_turns(source, n, start, settings, second, r, a);
-                                           done_decoding();
-                                       })});
-    } catch (const std::system_error&) {
-        decoding.store(1);
-    } catch (const std::bad_alloc&) {
-        decoding.store(1);
-    }
-    FrameRecord record;
-    int64_t next_row = -1;
-    for (bool starting = true;; starting = false) {
-        reset(own.piece);
-        try {
-            decode_piece(
-                source, n, settings, starting, record, next_row, own.piece,
-                [&](Piece&, size_t room) {
-                    own.make_room(room);
-                    return true;
-                },
-                above);
-        } catch (...) {
-            own.piece.failure = std::current_exception();
-        }
-        writer.take(own.piece);
-        if (own.piece.ends) break;
-        if (!helper) continue;
-        PieceRing& r = *ring;
-        Piece* piece = r.take_ready();
-        if (piece->first_row != next_row) {
-            helper.reset();
-            continue;
-        }
-        writer.take(*piece);
-        next_row = piece->next_row;
-        const bool ends = piece->ends;
-        r.give_back(piece);
-        if (ends) break;
-    }
-    done_decoding();
 }
 
 }  // namespace
@@ -898,23 +729,13 @@ void export_frames(SlpSource& source, int32_t first, int32_t last, const std::st
     // A second thread pays for its start over many frames, or over the many
     // pieces of one large frame.
     source.read_up_to(SLP_HEADER_SIZE + FRAME_RECORD_SIZE * int64_t(first));
-    const FrameRecord record = read_frame_record(source.bytes(), int16_t(first));
-    const bool many_pieces = first < last || frame_bytes(record) > 8 * FLUSH_AT;
+    const bool many_pieces =
+        first < last || frame_bytes(read_frame_record(source.bytes(), int16_t(first))) > 8 * FLUSH_AT;
     // Under a limit of the address space, one thread: a second one's stack
     // and rings could leave too little of it for the frames, and what a
     // thread that could not be started leaves taken would too.
     const bool threads = host::usable_cores() > 1 && !host::address_space_limited();
     if (many_pieces && threads && export_on_two_threads(source, first, last, short_name, settings)) return;
-    // One frame (not many pieces: not many frames) of a few pieces, which
-    // its start neither rejects nor fails: half of its pieces are decoded
-    // on a second thread.
-    const bool starts = record.center_x > CENTER_FLOOR && record.center_y > CENTER_FLOOR &&
-                        record.width >= 0 && record.width <= MAX_FRAME_SIDE && record.height >= 0 &&
-                        record.height <= MAX_FRAME_SIDE;
-    if (!many_pieces && starts && pieces_of(record) >= TURNS_FROM && threads) {
-        export_in_turns(source, int16_t(first), short_name, settings);
-        return;
-    }
     // On one thread, the file is read whole first, as one read.
     source.read_up_to(INT64_MAX);
     FrameWriter writer{short_name, settings, {}, {}};

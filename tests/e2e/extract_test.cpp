@@ -658,12 +658,10 @@ TEST(Extract, FramesOfManySizesComeOutWholeWithAndWithoutTheDecoderThread)
 // One large frame, decoded in pieces of 256 KiB a bitmap, on all cores and
 // on one: every row where the format puts it, or, after a row that fails,
 // the rows before it and no more. A frame of more than 2 MiB a bitmap goes
-// in nine pieces through two places of the decoder thread's rings. One of
-// four pieces has every other piece made by a helper thread, each begun
-// where rows of the frame's width put it: rows that fail in the pieces of
-// either thread, and rows longer or shorter than the width, which end a
-// piece elsewhere, so that the helper's next piece begins at a wrong row
-// and must be dropped.
+// in nine pieces through two places of the decoder thread's rings; one of
+// four pieces is decoded on the calling thread. Rows longer or shorter
+// than the width end a piece elsewhere than rows of the width would, and
+// the header's sizes are mended at the end.
 TEST(Extract, OneFrameOfManyPiecesComesOutWholeOrAsFarAsItsFailingRow)
 {
     if (under_runner()) GTEST_SKIP() << "core affinity is set for POSIX processes";
@@ -677,14 +675,10 @@ TEST(Extract, OneFrameOfManyPiecesComesOutWholeOrAsFarAsItsFailingRow)
     const Case cases[] = {
         {"nine pieces, whole", 1600, 1400, -1, 0, 0, 0},
         {"nine pieces, a row failing in the sixth", 1600, 1400, 1200, 0, 0, 0},
-        {"four pieces, whole", 1024, 900, -1, 0, 0, 0},
         {"four pieces, a row failing in the first", 1024, 900, 100, 0, 0, 0},
-        {"four pieces, a row failing in the helper's first", 1024, 900, 400, 0, 0, 0},
-        {"four pieces, a row failing in the helper's second", 1024, 900, 850, 0, 0, 0},
         {"four pieces, longer rows in the third", 1024, 900, -1, 600, 620, 64},
         {"four pieces, shorter rows in the first", 1024, 900, -1, 10, 40, -5},
-        {"four pieces, longer rows in the helper's first, a row failing in the last", 1024, 900, 880, 300,
-         330, 40},
+        {"four pieces, longer rows in the second, a row failing in the last", 1024, 900, 880, 300, 330, 40},
     };
     auto colour_of = [](int r) { return uint8_t(r * 7 + 3); };
     for (const Case& c : cases) {
@@ -733,55 +727,43 @@ TEST(Extract, OneFrameOfManyPiecesComesOutWholeOrAsFarAsItsFailingRow)
     }
 }
 
-// Under limits of the address space from 2 to 20 MiB: wherever the run on
-// one core finishes, the run on all cores finishes too, with the same lines
-// and files, for one frame of four pieces (a helper decodes every other
-// piece) and for 40 frames (a decoder thread works ahead): under such a
-// limit the frames are made on the calling thread alone, as a second
-// thread's stack and rings, once taken, stay taken. (Where memory runs out
-// on one core, the two may fail at different points.)
+// Under limits of the address space from 2 to 20 MiB: wherever /X of 40
+// frames on one core finishes, the run on all cores (where a decoder
+// thread works ahead) finishes too, with the same lines and files: under
+// such a limit the frames are made on the calling thread alone, as a
+// second thread's stack and rings, once taken, stay taken. (Where memory
+// runs out on one core, the two may fail at different points.)
 TEST(Extract, UnderATightAddressSpaceAllCoresFinishWhereOneCoreDoes)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the address and thread sanitizers cannot start inside 20 MiB";
 #endif
     if (under_runner()) GTEST_SKIP() << "the limit is a POSIX one";
-    test::SlpFrame large{1024, 900, 5, -6, {}};
-    for (int r = 0; r < 900; ++r) large.rows.push_back({0, 0, fill_row(1024, uint8_t(r * 7 + 3))});
-    std::vector<test::SlpFrame> many;
+    std::vector<test::SlpFrame> frames;
     for (int j = 1; j <= 40; ++j) {
-        many.push_back(test::SlpFrame{60 + j, 50, j, j, {}});
-        for (int r = 0; r < 50; ++r) many.back().rows.push_back({0, 0, fill_row(60 + j, uint8_t(j))});
+        frames.push_back(test::SlpFrame{60 + j, 50, j, j, {}});
+        for (int r = 0; r < 50; ++r) frames.back().rows.push_back({0, 0, fill_row(60 + j, uint8_t(j))});
     }
-    const struct {
-        const char* what;
-        std::vector<test::SlpFrame> frames;
-    } sprites[] = {{"one frame of four pieces", {large}}, {"40 frames", many}};
-    for (const auto& sprite : sprites) {
-        SCOPED_TRACE(sprite.what);
-        const ByteString slp = test::slp_of(sprite.frames);
-        const std::string whole =
-            "Processing " + std::to_string(sprite.frames.size()) + " images from SLP00777.SLP\r\n" + FINISHED;
-        int finished = 0;
-        for (uint64_t kib = 2048; kib <= 20480; kib += 512) {
-            SCOPED_TRACE(std::to_string(kib) + " KiB");
-            ScratchDir all, one;
-            test::write_file(all / "SLP00777.SLP", slp);
-            test::write_file(one / "SLP00777.SLP", slp);
-            const test::RunResult on_one =
-                test::run_pixform_within(one.path(), kib << 10, {"/X", "SLP00777"}, true);
-            if (on_one.out != whole) continue;
-            ++finished;
-            const test::RunResult on_all =
-                test::run_pixform_within(all.path(), kib << 10, {"/X", "SLP00777"}, false);
-            EXPECT_EQ(on_all.status, on_one.status);
-            EXPECT_EQ(on_all.out, on_one.out);
-            ASSERT_EQ(all.listing(), one.listing());
-            for (const std::string& name : all.listing())
-                EXPECT_TRUE(test::read_file(all / name) == test::read_file(one / name)) << name;
-        }
-        EXPECT_GT(finished, 20);  // the frames came out whole under most of the limits
+    const ByteString slp = test::slp_of(frames);
+    int finished = 0;
+    for (uint64_t kib = 2048; kib <= 20480; kib += 512) {
+        SCOPED_TRACE(std::to_string(kib) + " KiB");
+        ScratchDir all, one;
+        test::write_file(all / "SLP00777.SLP", slp);
+        test::write_file(one / "SLP00777.SLP", slp);
+        const test::RunResult on_one =
+            test::run_pixform_within(one.path(), kib << 10, {"/X", "SLP00777"}, true);
+        if (on_one.out != "Processing 40 images from SLP00777.SLP\r\n" + FINISHED) continue;
+        ++finished;
+        const test::RunResult on_all =
+            test::run_pixform_within(all.path(), kib << 10, {"/X", "SLP00777"}, false);
+        EXPECT_EQ(on_all.status, on_one.status);
+        EXPECT_EQ(on_all.out, on_one.out);
+        ASSERT_EQ(all.listing(), one.listing());
+        for (const std::string& name : all.listing())
+            EXPECT_TRUE(test::read_file(all / name) == test::read_file(one / name)) << name;
     }
+    EXPECT_GT(finished, 20);  // the frames came out whole under most of the limits
 }
 
 // A file of about 2.3 MB in colour lists, which the export reads on in
