@@ -86,7 +86,7 @@ TEST(BuildHeld, FramesBeyondTheOpenFileLimitAreReadByName)
     write_frames(dir, COUNT);
 
     // 24 open files: up to 12 held (half, so low a limit). 100: half too
-    // (25 frames held, the rest read by name). A soft limit of 24 alone: raised to
+    // (about 23 frames held, the rest read by name). A soft limit of 24 alone: raised to
     // the hard one.
     for (const char* limit : LIMITS) {
         SCOPED_TRACE(limit);
