@@ -6,9 +6,7 @@
 #include "commands/band_encoder.h"
 
 #include <algorithm>
-#include <chrono>
 #include <new>
-#include <thread>
 
 #include "bmp/bmp_template.h"
 #include "commands/build_bodies.h"

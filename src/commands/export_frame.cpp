@@ -440,16 +440,16 @@ void decode_inline(SlpSource& source, int32_t first, int32_t last, FrameWriter& 
 // decoder a few times a run rather than once a frame.
 class PieceRing {
 public:
-    // `slot` 0: pieces of any size, one behind the other. Otherwise every
-    // piece takes `slot` bytes of the rings, and two of them are all there
-    // is: one frame's pieces in turn in the same two places, whose pages
-    // are handed out once. Then a side that waits looks again for a while
-    // before it sleeps, as pieces come every few hundred microseconds.
-    explicit PieceRing(uint64_t slot)
+    // `one_frame_room` 0: pieces of any size, one behind the other.
+    // Otherwise the pieces of one frame, each of that room, in turn in the
+    // same two places of the rings, whose pages are handed out once. Then a
+    // side that waits looks again for a while before it sleeps, as pieces
+    // come every few hundred microseconds.
+    explicit PieceRing(size_t one_frame_room)
         : images_(ring_memory(0)),
           masks_(ring_memory(1)),
-          slot_(slot),
-          ring_bytes_(slot != 0 ? 2 * slot : RING_BYTES)
+          slot_(one_frame_room != 0 ? aligned(FILE_PAGE + one_frame_room) : 0),
+          ring_bytes_(slot_ != 0 ? 2 * slot_ : RING_BYTES)
     {
     }
 
@@ -601,15 +601,12 @@ bool export_on_two_threads(SlpSource& source, int32_t first, int32_t last, const
                            const Settings& settings)
 {
     // One frame: its pieces in turn in two places of the rings.
-    const uint64_t slot =
-        first == last
-            ? (FILE_PAGE + piece_room(read_frame_record(source.bytes(), int16_t(first))) + PIECE_ALIGN - 1) /
-                  PIECE_ALIGN * PIECE_ALIGN
-            : 0;
+    const size_t one_frame_room =
+        first == last ? piece_room(read_frame_record(source.bytes(), int16_t(first))) : 0;
     std::unique_ptr<PieceRing> ring;
     std::unique_ptr<RowAbove> decoder_above;
     try {
-        ring.reset(new PieceRing(slot));
+        ring.reset(new PieceRing(one_frame_room));
         decoder_above.reset(new RowAbove);
     } catch (const std::bad_alloc&) {
         return false;

@@ -80,8 +80,8 @@ private:
     const uint8_t* data_ = nullptr;
     int64_t length_ = 0;
     std::atomic<bool> whole_{false};
-    std::atomic<int64_t> front_{
-        0};  // the bytes from the start up to here are in memory, and the next part is not
+    // The bytes from the start up to here are in memory, and the next part is not.
+    std::atomic<int64_t> front_{0};
     int64_t parts_ = 0;
     std::unique_ptr<std::atomic<uint8_t>[]> parts_read_;  // 1: the part is in memory
     int64_t parts_in_ = 0;                                // read so far, under `reading_`
