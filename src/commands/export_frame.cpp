@@ -4,6 +4,7 @@
 // the writing, which stays on the calling thread and keeps frame order.
 #include "commands/export_frame.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -130,6 +131,24 @@ struct RowAbove {
     bool held = false;
 };
 
+// Asks the processor to bring in the commands of rows row - 2 and row - 3,
+// the pair decoded after this one, as far as they are read in already.
+// Rows go upwards, against the order the file keeps them in, so each pair
+// begins where the processor's own look-ahead has not been; fetched while
+// this pair is decoded, its bytes are at hand when the pair's turn comes.
+void fetch_next_pair(const SlpSource& source, const FrameRecord& record, int64_t row, int64_t offset_at)
+{
+    constexpr int64_t MOST = int64_t(16) << 10;  // further ahead than the caches keep for it
+    if (row < 3 || offset_at - 12 < 0 || !source.holds(offset_at - 12, offset_at - 4)) return;
+    const int64_t from = read_command_offset(source.bytes_from(offset_at - 12), record, row - 3);
+    int64_t to = read_command_offset(source.bytes_from(offset_at - 8), record, row - 2);
+    to = std::max(to, int64_t(read_command_offset(source.bytes_from(offset_at - 4), record, row - 1)));
+    if (from < 0 || to <= from) return;
+    const SlpFile bytes = source.bytes_from(from);
+    const int64_t end = std::min({to, from + MOST, bytes.size});
+    for (int64_t at = from; at < end; at += 64) __builtin_prefetch(bytes.data + at);
+}
+
 // Decodes `row` into `image` and `mask` and returns its length. Where the
 // row above has its table entries in the file, that row is begun beside
 // this one and held. The row's two table entries are read in first; a row
@@ -152,6 +171,7 @@ size_t decode_next_row(SlpSource& source, const Settings& settings, const FrameR
         above.row = PendingRow{read_command_offset(source.bytes_from(offset_at - 4), record, row - 1),
                                read_outline_entry(source.bytes_from(outline_at - 4), record, row - 1),
                                record.width, above.room.get(), above.room.get() + MAX_ROW_BYTES};
+        fetch_next_pair(source, record, row, offset_at);
         const SlpFile file = source.bytes_from(command_offset);
         if (source.holds(above.row.command_offset, file.size)) {
             int64_t stop = 0;

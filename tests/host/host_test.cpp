@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <string>
@@ -64,6 +68,7 @@ struct Tree {
         folder("held");
         for (const char* name : {"Same.bin", "Grows.bin", "Shrinks.bin", "Changes.bin"})
             file(std::string("held/") + name, "0123456789");
+        folder("reserve");
         folder("drive");
         folder("drive/Sub");
         file("drive/A.TXT", "drive a");
@@ -251,6 +256,45 @@ TEST(Host, HeldFileReadWholeAtTheLengthItHasWhenRead)
         EXPECT_EQ(text_of(bytes), c.expected);
     }
 }
+
+#ifndef _WIN32
+// A large write, which some file systems have reserve its blocks first,
+// whole and cut short by a file-size limit: the file holds the bytes that
+// went in, and no block stays reserved past its end.
+TEST(Host, ALargeWriteLeavesNoBlockPastTheFileEndAlsoWhereItFails)
+{
+    const size_t SIZE = size_t(512) << 10, LIMIT = size_t(300) << 10;
+    Bytes bytes(SIZE);
+    for (size_t i = 0; i < SIZE; ++i) bytes[i] = uint8_t(i * 7 + i / 4096);
+    host::prepare_process();  // a write past the limit fails rather than ending the process
+    for (const bool limited : {false, true}) {
+        SCOPED_TRACE(limited ? "limited" : "whole");
+        const std::string name = limited ? "CUT.BIN" : "WHOLE.BIN";  // created as given
+        host::File file = host::create_file(root() + "/RESERVE/" + name);
+        struct rlimit before;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        struct rlimit held = before;
+        if (limited) held.rlim_cur = LIMIT;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &held), 0);
+        bool failed = false;
+        try {
+            host::write_at(file, 0, bytes.data(), SIZE);
+        } catch (const Failure&) {
+            failed = true;
+        }
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+        host::close_file(file);
+        EXPECT_EQ(failed, limited);
+        const size_t kept = limited ? LIMIT : SIZE;
+        struct stat st;
+        ASSERT_EQ(stat((TREE.dir / ("reserve/" + name)).c_str(), &st), 0);
+        EXPECT_EQ(size_t(st.st_size), kept);
+        EXPECT_LE(size_t(st.st_blocks) * 512, kept + 4096);
+        const Bytes back = host::read_file(root() + "/RESERVE/" + name);
+        EXPECT_TRUE(back == Bytes(bytes.begin(), bytes.begin() + ptrdiff_t(kept)));
+    }
+}
+#endif
 
 TEST(Host, ListsMatchingFilesInListingOrder)
 {
