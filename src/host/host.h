@@ -242,6 +242,10 @@ std::thread start_thread(std::function<void()> work);
 File take_output(const std::string& name);
 
 int64_t file_length(File& file);
+// Writes all the bytes at `offset`; one that cannot be written is a
+// failure. A large write may have its room on disk reserved first, which
+// leaves the file's length alone; a write that fails gives back what it
+// reserved past the file's end.
 void write_at(File& file, int64_t offset, const uint8_t* data, size_t size);
 void close_file(File& file);
 
