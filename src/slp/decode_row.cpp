@@ -309,7 +309,12 @@ void wide_pair(const SlpFile& file, int player, int player_limit, Lane& first, L
     for (;;) {
         if (!wide_command(k, a)) {
             if (a.at >= file.size || file.data[a.at] == END_OF_ROW) break;
-            portable_command(file, player, player_limit, a);
+            // The step gets a copy: were `a` itself handed to the call, it
+            // would live in memory for the whole loop, and every command
+            // of the first row would wait on a store and a load of it.
+            Lane taken = a;
+            portable_command(file, player, player_limit, taken);
+            a = taken;
             continue;
         }
         if (!wide_command(k, b)) break;
