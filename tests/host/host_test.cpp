@@ -1,6 +1,7 @@
 // The host layer on a real folder tree: DOS names with drive letters and
 // either separator, look-up without regard to letter case, creating over a
-// case twin, the existence probe, prefix reads and the wildcard listing.
+// case twin, the existence probe, prefix reads, large writes and the
+// wildcard listing.
 // The host keeps each folder's listing for the whole process, so the whole
 // tree is made before main runs, ahead of any host call.
 #include "host/host.h"
@@ -258,8 +259,8 @@ TEST(Host, HeldFileReadWholeAtTheLengthItHasWhenRead)
 }
 
 #ifndef _WIN32
-// A large write, which some file systems have reserve its blocks first,
-// whole and cut short by a file-size limit: the file holds the bytes that
+// A large write, whole and cut short by a file-size limit (on some file
+// systems its blocks are reserved first): the file holds the bytes that
 // went in, and no block stays reserved past its end.
 TEST(Host, ALargeWriteLeavesNoBlockPastTheFileEndAlsoWhereItFails)
 {
