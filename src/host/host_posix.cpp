@@ -441,14 +441,10 @@ void hand_out_pages(uint8_t* data, size_t size)
 void read_image_part(File& file, FileImage& image, size_t from, size_t to)
 {
     if (from >= to) return;
-#ifdef MADV_POPULATE_WRITE
     // The part's pages handed out all at once rather than one fault at a
     // time as the read first writes each: a quarter less time for the two
-    // together. A system without it faults them in.
-    static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    const uintptr_t start = uintptr_t(image.data() + from) / page * page;
-    ::madvise(reinterpret_cast<void*>(start), uintptr_t(image.data() + to) - start, MADV_POPULATE_WRITE);
-#endif
+    // together.
+    hand_out_pages(image.data() + from, to - from);
     if (read_at(file, int64_t(from), image.data() + from, to - from) != to - from) fail("read error");
 }
 
