@@ -132,17 +132,20 @@ struct RowAbove {
 };
 
 // Asks the processor to bring in the commands of rows row - 2 and row - 3,
-// the pair decoded after this one, as far as they are read in already.
-// Rows go upwards, against the order the file keeps them in, so each pair
-// begins where the processor's own look-ahead has not been; fetched while
-// this pair is decoded, its bytes are at hand when the pair's turn comes.
-void fetch_next_pair(const SlpSource& source, const FrameRecord& record, int64_t row, int64_t offset_at)
+// the pair decoded after this one, as far as they are read in already:
+// from row - 3's commands up to those of row - 1 (`above_offset`), or of
+// row - 2 where a damaged file has them further on. Rows go upwards,
+// against the order the file keeps them in, so each pair begins where the
+// processor's own look-ahead has not been; fetched while this pair is
+// decoded, its bytes are at hand when the pair's turn comes.
+void fetch_next_pair(const SlpSource& source, const FrameRecord& record, int64_t row, int64_t offset_at,
+                     int32_t above_offset)
 {
     constexpr int64_t MOST = int64_t(16) << 10;  // further ahead than the caches keep for it
     if (row < 3 || offset_at - 12 < 0 || !source.holds(offset_at - 12, offset_at - 4)) return;
     const int64_t from = read_command_offset(source.bytes_from(offset_at - 12), record, row - 3);
-    int64_t to = read_command_offset(source.bytes_from(offset_at - 8), record, row - 2);
-    to = std::max(to, int64_t(read_command_offset(source.bytes_from(offset_at - 4), record, row - 1)));
+    const int64_t to =
+        std::max(above_offset, read_command_offset(source.bytes_from(offset_at - 8), record, row - 2));
     if (from < 0 || to <= from) return;
     const SlpFile bytes = source.bytes_from(from);
     const int64_t end = std::min({to, from + MOST, bytes.size});
@@ -171,7 +174,7 @@ size_t decode_next_row(SlpSource& source, const Settings& settings, const FrameR
         above.row = PendingRow{read_command_offset(source.bytes_from(offset_at - 4), record, row - 1),
                                read_outline_entry(source.bytes_from(outline_at - 4), record, row - 1),
                                record.width, above.room.get(), above.room.get() + MAX_ROW_BYTES};
-        fetch_next_pair(source, record, row, offset_at);
+        fetch_next_pair(source, record, row, offset_at, above.row.command_offset);
         const SlpFile file = source.bytes_from(command_offset);
         if (source.holds(above.row.command_offset, file.size)) {
             int64_t stop = 0;
