@@ -683,18 +683,21 @@ TEST(Extract, OneFrameOfManyPiecesComesOutWholeOrAsFarAsItsFailingRow)
     auto colour_of = [](int r) { return uint8_t(r * 7 + 3); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        auto width_of = [&c](int from_bottom) {
+            return from_bottom >= c.odd_from && from_bottom < c.odd_to ? c.width + c.odd : c.width;
+        };
         test::SlpFrame frame{c.width, c.height, 5, -6, {}};
         ByteString image_rows, mask_rows;
         for (int r = 0; r < c.height; ++r) {  // top row first, as the file holds them
             const int from_bottom = c.height - 1 - r;
-            const int width = from_bottom >= c.odd_from && from_bottom < c.odd_to ? c.width + c.odd : c.width;
+            const int width = width_of(from_bottom);
             const bool fails = from_bottom == c.rows_before_failure;
             frame.rows.push_back({0, 0, fails ? "1A 90 0F" : fill_row(width, colour_of(r))});
         }
         for (int r = c.height - 1; r >= 0; --r) {  // bottom row first, as the bitmaps hold them
             const int from_bottom = c.height - 1 - r;
             if (from_bottom == c.rows_before_failure) break;
-            const int width = from_bottom >= c.odd_from && from_bottom < c.odd_to ? c.width + c.odd : c.width;
+            const int width = width_of(from_bottom);
             const size_t stride = size_t(width + 3) / 4 * 4;
             ByteString image_row(stride, 0), mask_row(stride, 0);
             std::fill(image_row.begin(), image_row.begin() + width, colour_of(r));
