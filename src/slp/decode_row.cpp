@@ -301,19 +301,22 @@ void wide_commands(const SlpFile& file, int player, int player_limit, Lane& lane
 // The first row's commands that wide_command does not take are taken one at
 // a time, and may fail; the loop ends at the second's first such command, or
 // at the first's EndOfRow.
-void wide_pair(const SlpFile& file, int player, int player_limit, Lane& first, Lane& second)
+// `both` is the bytes that both rows may read, `first_file` the first row's
+// own, which may go further.
+void wide_pair(const SlpFile& both, const SlpFile& first_file, int player, int player_limit, Lane& first,
+               Lane& second)
 {
-    const WideKit k = wide_kit(file, player, player_limit);
+    const WideKit k = wide_kit(both, player, player_limit);
     Lane a = first;
     Lane b = second;
     for (;;) {
         if (!wide_command(k, a)) {
-            if (a.at >= file.size || file.data[a.at] == END_OF_ROW) break;
+            if (a.at >= first_file.size || first_file.data[a.at] == END_OF_ROW) break;
             // The step gets a copy: were `a` itself handed to the call, it
             // would live in memory for the whole loop, and every command
             // of the first row would wait on a store and a load of it.
             Lane taken = a;
-            portable_command(file, player, player_limit, taken);
+            portable_command(first_file, player, player_limit, taken);
             a = taken;
             continue;
         }
@@ -446,8 +449,19 @@ Lane start_row(int32_t command_offset, OutlineEntry outline, uint8_t* pixels, ui
     return lane;
 }
 
-// The row's commands from the lane on, and its padding on the right.
-size_t end_row(const SlpFile& file, bool wide, int player, OutlineEntry outline, Lane& lane, int64_t* stop)
+// The bytes that the row whose commands begin at `command_offset` may read:
+// the file, up to MAX_ROW_COMMAND_BYTES from there. Cut there, the file
+// gives the same row as whole, or the row fails.
+SlpFile row_bytes(const SlpFile& file, int64_t command_offset)
+{
+    if (command_offset < 0 || file.size - command_offset <= MAX_ROW_COMMAND_BYTES) return file;
+    return SlpFile{file.data, command_offset + MAX_ROW_COMMAND_BYTES};
+}
+
+// The row's commands from the lane on, in `file`, the row's bytes
+// (row_bytes) of a file of `whole_size` bytes; and its padding on the right.
+size_t end_row(const SlpFile& file, int64_t whole_size, bool wide, int player, OutlineEntry outline,
+               Lane& lane, int64_t* stop)
 {
     const int player_limit = player_limit_of(player);
     (void)wide;
@@ -460,6 +474,7 @@ size_t end_row(const SlpFile& file, bool wide, int player, OutlineEntry outline,
 #endif
         portable_command(file, player, player_limit, lane);
     }
+    if (lane.at >= file.size && file.size < whole_size) fail("row's commands too long");
     if (stop != nullptr) *stop = lane.at;
     append_fill(lane, size_t(outline.right_padding), 0, MASK_TRANSPARENT);
     return lane.made;
@@ -478,7 +493,7 @@ size_t decode_row_with(DecodeLoop loop, const SlpFile& file, int32_t command_off
     }
     Lane lane = start_row(command_offset, outline, pixels, mask);
     const bool wide = loop == DecodeLoop::SSE2 && decode_loop_available(loop);
-    return end_row(file, wide, player, outline, lane, stop);
+    return end_row(row_bytes(file, command_offset), file.size, wide, player, outline, lane, stop);
 }
 
 size_t decode_row(const SlpFile& file, int32_t command_offset, OutlineEntry outline, int32_t width,
@@ -498,11 +513,14 @@ size_t decode_row_beside(const SlpFile& file, int32_t command_offset, OutlineEnt
         second.command_offset >= 0) {
         Lane first = start_row(command_offset, outline, pixels, mask);
         Lane other = start_row(second.command_offset, second.outline, second.pixels, second.mask);
-        wide_pair(file, player, player_limit_of(player), first, other);
+        const SlpFile first_file = row_bytes(file, command_offset);
+        const SlpFile second_file = row_bytes(file, second.command_offset);
+        const SlpFile& both = first_file.size < second_file.size ? first_file : second_file;
+        wide_pair(both, first_file, player, player_limit_of(player), first, other);
         second.begun = true;
         second.at = other.at;
         second.made = other.made;
-        return end_row(file, true, player, outline, first, stop);
+        return end_row(first_file, file.size, true, player, outline, first, stop);
     }
 #endif
     return decode_row(file, command_offset, outline, width, player, pixels, mask, stop);
@@ -514,7 +532,7 @@ size_t finish_row(const SlpFile& file, int player, PendingRow& row, int64_t* sto
         return decode_row(file, row.command_offset, row.outline, row.width, player, row.pixels, row.mask,
                           stop);
     Lane lane{row.at, row.made, row.pixels, row.mask};
-    return end_row(file, true, player, row.outline, lane, stop);
+    return end_row(row_bytes(file, row.command_offset), file.size, true, player, row.outline, lane, stop);
 }
 
 }  // namespace pixform

@@ -18,6 +18,14 @@ constexpr uint8_t MASK_PLAYER_BASE = 16;
 // per row stays bounded whatever a damaged file describes.
 constexpr size_t MAX_ROW_BYTES = 32767;
 
+// Most bytes a row's commands may take, its EndOfRow included. A command
+// takes at most three bytes for each pixel it makes, so every row of up to
+// MAX_ROW_BYTES fits with room to spare; only commands that make nothing
+// could go on further, and every row of a frame would read them again up to
+// the end of the file. A row whose commands go on past this fails the run,
+// so the work per row stays bounded whatever the file's size.
+constexpr int64_t MAX_ROW_COMMAND_BYTES = int64_t(4) * (MAX_ROW_BYTES + 1);
+
 // Decodes one row into `pixels` and `mask`, each with room for MAX_ROW_BYTES,
 // and returns the row's length in bytes. Bytes of the room past that length
 // may have been written too and hold nothing of the row. Where `stop` is

@@ -333,6 +333,21 @@ TEST(Hostile, EndlessLargeSkipRowStopsAtTheRowLimit)
     expect_file(dir, "STS.SL01.BMP", unfinished_bmp(4, 1));
 }
 
+// Bound: 1 MB of SmallCopy 0 (00), a command that makes nothing, in one
+// row; the decoder stops at 131072 bytes of commands, the row's limit, where
+// it would otherwise read every row up to the file's end.
+TEST(Hostile, RowOfCommandsThatMakeNothingStopsAtItsLimit)
+{
+    ScratchDir dir;
+    write_file(dir / "UNITS.SLP", one_row_slp(4, ByteString(1000000, 0)));
+    const RunResult run = run_pixform(dir.path(), {"/X", "UNITS"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, EXTRACTING_ONE + UNEXPECTED);
+    EXPECT_EQ(dir.listing(), Listing({"CTS.SL01.TXT", "GTS.SL01.BMP", "STS.SL01.BMP", "UNITS.SLP"}));
+    expect_file(dir, "GTS.SL01.BMP", unfinished_bmp(4, 1));
+    expect_file(dir, "STS.SL01.BMP", unfinished_bmp(4, 1));
+}
+
 // Bound: 74 bytes; a SmallCopy of 3 with one colour byte left and no
 // EndOfRow: the missing colours read as 0 and the row ends at the file's end.
 TEST(Hostile, RowWithoutEndOfRowEndsAtTheFileEnd)

@@ -228,6 +228,7 @@ TEST(DecodeRow, FailuresEndTheRun)
         {"a copy past 32767 bytes", "04 09 0F", 0, {32767, 0}, 32767, 1},
         {"a right padding past 32767 bytes", "0F", 0, {32767, 1}, 32767, 1},
         {"an empty row of width 32768", "", 0, {EMPTY_ROW, EMPTY_ROW}, 32768, 1},
+        {"131072 bytes that make nothing, then EndOfRow", repeat("00", 131072) + "0F", 0, {0, 0}, 1, 1},
     };
     for (const Failing& c : cases) {
         for (DecodeLoop loop : loops()) {
@@ -433,6 +434,50 @@ void expect_beside_agrees(const ByteString& bytes, int32_t first_offset, Outline
     ASSERT_EQ(to_hex(ByteString(other_pixels.begin(), other_pixels.begin() + long(n))),
               to_hex(second.row.pixels));
     ASSERT_EQ(to_hex(ByteString(other_mask.begin(), other_mask.begin() + long(n))), to_hex(second.row.mask));
+}
+
+// A row's commands may take MAX_ROW_COMMAND_BYTES, EndOfRow included, and
+// no more: commands that make nothing would otherwise be read again for
+// every row of a frame, up to the end of a file of any size. The rows below
+// lie behind 5 bytes of other commands; the file goes on behind them.
+TEST(DecodeRow, CommandsThatMakeNothingEndTheRunAtTheirLimit)
+{
+    ASSERT_EQ(MAX_ROW_COMMAND_BYTES, 131072);
+    const std::string before = "27 05 05 09 0F ";  // Fill 2, SmallSkip 1, SmallSkip 2, EndOfRow
+    const std::string behind = " 27 05 0F";
+    // SmallCopy 0, no-pixel 0E, LargeCopy 0: 131068 bytes that make nothing.
+    const std::string nothing = repeat("00", 65536) + repeat("0E", 32768) + repeat("02 00", 16382);
+    struct Limit {
+        const char* name;
+        std::string commands;  // from offset 5
+        bool fails;
+    };
+    const Limit cases[] = {
+        {"131072 bytes, EndOfRow the last", nothing + "04 09 00 0F", false},
+        {"131073 bytes, EndOfRow the last", nothing + "04 09 00 00 0F", true},
+        {"more than 131072 bytes, no EndOfRow in them", nothing + "04 09 00 00" + behind, true},
+    };
+    for (const Limit& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ByteString file = hex(before + c.commands + behind);
+        for (DecodeLoop loop : loops()) {
+            SCOPED_TRACE(loop_name(loop));
+            if (c.fails) {
+                EXPECT_THROW(decode_with(loop, file, 5, {1, 2}, 4, 1), Failure);
+            } else {
+                const Row row = decode_with(loop, file, 5, {1, 2}, 4, 1);
+                EXPECT_EQ(to_hex(row.pixels), "00 09 00 00");
+                EXPECT_EQ(to_hex(row.mask), "00 FF 00 00");
+            }
+        }
+        // Beside the row in front, and that row beside it.
+        expect_beside_agrees(file, 5, {1, 2}, 0, {0, 0}, 4, 1);
+        expect_beside_agrees(file, 0, {0, 0}, 5, {1, 2}, 4, 1);
+    }
+    // A file that ends inside the limit: the row runs to its end, as before.
+    const ByteString cut = hex(before + nothing + "04 09");
+    const Row row = decode(cut, 5, {1, 2}, 4, 1);
+    EXPECT_EQ(to_hex(row.pixels), "00 09 00 00");
 }
 
 TEST(DecodeRow, RowsDecodedBesideEachOtherComeOutAsAlone)
