@@ -3,6 +3,7 @@
 // commands' own entry points in a temporary folder. A build that ends
 // normally must give a file that extracts into the same pixels and classes.
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,23 +48,41 @@ void remove_work_folder()
     if (chdir("/") == 0) rmdir(folder_name().c_str());
 }
 
+// The folder the run began in, open: libFuzzer and the replay read the
+// corpus and write new inputs by the names they were given, relative ones
+// too, so every input goes back to it at its end.
+int start_folder()
+{
+    static const int folder = open(".", O_RDONLY | O_DIRECTORY);
+    if (folder < 0) std::abort();
+    return folder;
+}
+
 // One folder for the whole process, in TMPDIR (else /tmp), emptied before
 // every input and removed at exit. The host layer keeps folder listings for
 // the run, so the files' names stay the same from input to input and only
 // their contents change.
 void enter_work_folder()
 {
-    if (!folder_name().empty()) return;
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pixform-fuzz-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data()) || chdir(name.data()) != 0) std::abort();
-    char* absolute = getcwd(nullptr, 0);  // a TMPDIR relative to where the run began holds from anywhere
-    if (!absolute) std::abort();
-    folder_name() = absolute;
-    std::free(absolute);
-    std::atexit(remove_work_folder);
+    start_folder();
+    if (folder_name().empty()) {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/pixform-fuzz-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (!mkdtemp(name.data()) || chdir(name.data()) != 0) std::abort();
+        char* absolute = getcwd(nullptr, 0);  // a TMPDIR relative to where the run began holds from anywhere
+        if (!absolute) std::abort();
+        folder_name() = absolute;
+        std::free(absolute);
+        std::atexit(remove_work_folder);
+    }
+    if (chdir(folder_name().c_str()) != 0) std::abort();
+}
+
+void leave_work_folder()
+{
+    if (fchdir(start_folder()) != 0) std::abort();
 }
 
 void put_file(const char* name, const uint8_t* data, size_t size)
@@ -193,9 +212,8 @@ bool run_command(void (*command)(pixform::ArgumentList&, const pixform::Settings
     return true;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// One input, in the work folder.
+void build_and_extract(const uint8_t* data, size_t size)
 {
     // Byte 0: bit 0 splits the bitmap bytes into an image and a different
     // mask, bit 1 sets /N, bit 2 adds a second frame and then bit 3 a third,
@@ -203,13 +221,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // then its bytes, then the bitmap bytes; with more frames, the input's
     // last byte (and the one before it) shapes frame 2 (and 3) from frame 1
     // (`reshaped`), with the same centre file.
-    if (size < 2) return 0;
-    enter_work_folder();
     empty_folder();
     pixform::console().to_stdout = false;
     const uint8_t flags = data[0];
     const int frames = (flags & 4) ? ((flags & 8) ? 3 : 2) : 1;
-    if (size < 2 + size_t(frames - 1)) return 0;
+    if (size < 2 + size_t(frames - 1)) return;
     const uint8_t* shapes = data + size - (frames - 1);
     size -= size_t(frames - 1);
     const size_t centre_length = data[1] < size - 2 ? data[1] : size - 2;
@@ -241,5 +257,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     pixform::console().bytes.clear();
     pixform::console().column = 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2) return 0;
+    enter_work_folder();
+    build_and_extract(data, size);
+    leave_work_folder();
     return 0;
 }
