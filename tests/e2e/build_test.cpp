@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -680,6 +681,64 @@ TEST(Build, RefusesMasksOfAnotherSizeAndBitmapsShorterThanTheirRows)
         EXPECT_EQ(built.status, 0);
         EXPECT_EQ(built.out, c.built);
         EXPECT_EQ(to_hex(read_file(dir / "X.SLP")), to_hex(c.slp));
+    }
+}
+
+// A wildcard whose listing holds one name in two cases (an edit saved as
+// g002.BMP beside G002.BMP) would build that frame twice and every later
+// frame one place on: refused before the output file gets a byte, also when
+// silent (the names shown with the folder as typed, the command line being
+// upper-cased), and the same command builds once one of the two is gone. Names
+// of one case only, as /X writes them, build as before (the other tests).
+// POSIX only: Windows folders hold no such pair.
+TEST(Build, RefusesAWildcardThatListsOneNameInTwoCases)
+{
+    if (std::getenv("PIXFORM_TEST_RUNNER") != nullptr) GTEST_SKIP() << "names that differ only in case";
+    struct Case {
+        const char* name;
+        std::string folder;  // of the frames, "" or ending in "/"
+        std::string twin;    // a copy of G002.BMP under this name
+        std::vector<std::string> args;
+        std::string refused;
+        std::string built;
+    };
+    const std::string two = "Processing 2 images into file X.SLP\r\n" + FINISHED;
+    const Case cases[] = {
+        {"the extension",
+         "",
+         "G002.bmp",
+         {"/B", "X", "G*.BMP"},
+         "G002.BMP and G002.bmp differ only in case!\r\n",
+         two},
+        {"the stem, silent",
+         "",
+         "g002.BMP",
+         {"/S", "/B", "X", "g*"},
+         "G002.BMP and g002.BMP differ only in case!\r\n",
+         ""},
+        {"in a folder",
+         "sub/",
+         "g002.bmp",
+         {"/B", "X", "sub/G00?.BMP"},
+         "SUB/G002.BMP and SUB/g002.bmp differ only in case!\r\n",
+         two},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        if (!c.folder.empty()) make_dir(dir / c.folder.substr(0, c.folder.size() - 1));
+        for (const InputFile& f : frame_a() + frame_b()) write_file(dir / (c.folder + f.path), f.bytes);
+        write_file(dir / (c.folder + c.twin), read_file(dir / (c.folder + "G002.BMP")));
+        const RunResult refused = run_pixform(dir.path(), c.args);
+        EXPECT_EQ(refused.status, 0);
+        EXPECT_EQ(refused.out, c.refused);
+        EXPECT_EQ(to_hex(read_file(dir / "X.SLP")), "");
+
+        ASSERT_EQ(std::remove((dir / (c.folder + c.twin)).c_str()), 0);
+        const RunResult built = run_pixform(dir.path(), c.args);
+        EXPECT_EQ(built.status, 0);
+        EXPECT_EQ(built.out, c.built);
+        EXPECT_EQ(to_hex(read_file(dir / "X.SLP")), to_hex(TWO_FRAMES));
     }
 }
 
