@@ -1,7 +1,8 @@
 // Input collection for /B, wildcard patterns listed in-process (no command
 // interpreter, no listing file). Each image and its mask are checked before
 // the output file gets a byte: a bitmap the row reader would garble, a mask
-// of another size, a file shorter than its rows; a foreign palette is named.
+// of another size, a file shorter than its rows, a listing that holds one
+// name twice in two cases; a foreign palette is named.
 #include "commands/build_inputs.h"
 
 #include <algorithm>
@@ -27,6 +28,7 @@ const char* const NOT_8_BIT = " is not an uncompressed 8-bit bitmap!";
 const char* const OWN_PALETTE = ": palette is not the game's; pixels keep their colour numbers";
 const char* const NOT_THE_SIZE_OF = " is not the size of ";
 const char* const SHORTER_THAN_ROWS = " is shorter than its rows!";
+const char* const DIFFER_ONLY_IN_CASE = " differ only in case!";
 
 constexpr int64_t MAX_FRAME_SIDE = 32767;  // positions are signed 16-bit in the SLP file
 
@@ -195,11 +197,34 @@ void add_list_file(Collecting& c, const std::string& list_name)
     while (!at_end_of_file(reader)) add_named_image(c, with_extension(input_text_item(reader), ".BMP"));
 }
 
+bool same_but_for_case(const std::string& a, const std::string& b)
+{
+    auto upper = [](char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; };
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (upper(a[k]) != upper(b[k])) return false;
+    return true;
+}
+
+// The names a pattern lists, each added. Two names that differ only in case
+// are one file where the game's files come from, and the program matches
+// names so; a folder that holds both (an edit saved as g0050001.bmp beside
+// G0050001.BMP) would give one frame twice and every frame behind it one
+// place later. Such a listing is refused before any of it is read, also
+// when silent, and the same command builds once one of the two is gone.
+// The listing's order puts the two side by side.
 void add_pattern(Collecting& c, const std::string& pattern)
 {
     const std::pair<std::string, std::string> parts = split_folder(pattern);
-    for (const std::string& name : host::list_matching(parts.first, parts.second))
-        add_image(c, parts.first + name);
+    const std::vector<std::string> names = host::list_matching(parts.first, parts.second);
+    for (size_t k = 1; k < names.size(); ++k) {
+        if (!same_but_for_case(names[k - 1], names[k])) continue;
+        print_text(console(),
+                   parts.first + names[k - 1] + " and " + parts.first + names[k] + DIFFER_ONLY_IN_CASE,
+                   end_line);
+        end_program();
+    }
+    for (const std::string& name : names) add_image(c, parts.first + name);
 }
 
 }  // namespace

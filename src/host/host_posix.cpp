@@ -458,14 +458,19 @@ bool read_file_if_found(const std::string& name, Bytes& bytes)
     Resolved r = resolve(name);
     if (!r.folder_found || !r.exists) return false;
     int fd;
-    while ((fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
+    struct stat st;
+    // Not blocking, so that a pipe of the name does not hold the run up; a
+    // regular file reads alike either way.
+    while ((fd = ::open(r.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
         if (errno == ENOENT) return false;  // a link to nothing
-        if (errno != EINTR) fail("cannot open file");
+        if (errno == EINTR) continue;
+        // An entry of no length that does not open (a socket) is empty.
+        if (::stat(r.path.c_str(), &st) == 0 && st.st_size == 0) return false;
+        fail("cannot open file");
     }
     File file(fd);
-    struct stat st;
     if (::fstat(fd, &st) != 0) fail("cannot query file length");
-    if (S_ISREG(st.st_mode) && st.st_size == 0) return false;
+    if (st.st_size == 0) return false;  // an empty file, or an entry of no length (a pipe)
     if (!S_ISREG(st.st_mode)) fail("not a file");
     bytes.resize(size_t(st.st_size));
     read_exact(fd, bytes.data(), bytes.size());

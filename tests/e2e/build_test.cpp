@@ -3,8 +3,11 @@
 // worked out by hand, standard output compared exactly, and the folder's
 // listing compared before and after (only the SLP file may appear).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -490,6 +493,58 @@ TEST(Build, RefusesInputs)
     for (const BuildCase& c : cases) check(c);
 }
 
+// A centre file or a mask whose name holds a named pipe or a socket: an
+// entry of no length, so not found, as a missing one is. The run says so at
+// once, where it would for a missing file, and never waits for a writer to
+// the pipe (run under a time limit: 124 is the limit's status). POSIX only.
+TEST(Build, CentreFileOrMaskThatIsAPipeOrASocketIsNotFound)
+{
+    if (std::getenv("PIXFORM_TEST_RUNNER") != nullptr) GTEST_SKIP() << "named pipes and sockets";
+    struct Case {
+        const char* name;
+        Files files;
+        std::string entry;  // made a pipe or a socket
+        std::vector<std::string> args;
+        std::string out;
+        ByteString expected;
+    };
+    const Case cases[] = {
+        {"centre file",
+         {frame_a()[0], frame_a()[1]},
+         "C001.TXT",
+         {"G001"},
+         "Processing 1 images into file X.SLP\r\nC001.TXT not found!\r\n",
+         {}},
+        {"mask of frame 2",
+         frame_a() + Files{frame_b()[0], frame_b()[2]},
+         "S002.BMP",
+         {"G001", "G002"},
+         "Processing 2 images into file X.SLP\r\nS002.BMP not found!\r\n",
+         cat({slp_header(2), record(104, 96, 3, 2, 1, 2), record(0, 0, 2, 1, -3, 4), hex(A_AT_96)})},
+    };
+    for (const bool pipe : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (pipe ? ", named pipe" : ", socket"));
+            ScratchDir dir;
+            for (const InputFile& f : c.files) write_file(dir / f.path, f.bytes);
+            if (pipe)
+                ASSERT_EQ(::mkfifo((dir / c.entry).c_str(), 0644), 0);
+            else
+                bind_socket(dir / c.entry);
+            std::vector<std::string> argv = {"/usr/bin/timeout", "10", PIXFORM_BINARY, "/B", "X"};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            const RunResult r = run_command(dir.path(), argv);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out, c.out);
+            EXPECT_EQ(to_hex(read_file(dir / "X.SLP")), to_hex(c.expected));
+            std::vector<std::string> names = {c.entry, "X.SLP"};
+            for (const InputFile& f : c.files) names.push_back(f.path);
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(dir.listing(), names);
+        }
+    }
+}
+
 // Frame T, 6 x 300: every row six pixels of colour 5, stored in 8 bytes, so
 // its rows take 2400 bytes and a file cut inside them is shorter than its
 // rows. Centre 1, 2. Each row is 67 05 0F (a Fill of 6).
@@ -626,6 +681,64 @@ TEST(Build, RefusesMasksOfAnotherSizeAndBitmapsShorterThanTheirRows)
         EXPECT_EQ(built.status, 0);
         EXPECT_EQ(built.out, c.built);
         EXPECT_EQ(to_hex(read_file(dir / "X.SLP")), to_hex(c.slp));
+    }
+}
+
+// A wildcard whose listing holds one name in two cases (an edit saved as
+// g002.BMP beside G002.BMP) would build that frame twice and every later
+// frame one place on: refused before the output file gets a byte, also when
+// silent (the names shown with the folder as typed, the command line being
+// upper-cased), and the same command builds once one of the two is gone. Names
+// of one case only, as /X writes them, build as before (the other tests).
+// POSIX only: Windows folders hold no such pair.
+TEST(Build, RefusesAWildcardThatListsOneNameInTwoCases)
+{
+    if (std::getenv("PIXFORM_TEST_RUNNER") != nullptr) GTEST_SKIP() << "names that differ only in case";
+    struct Case {
+        const char* name;
+        std::string folder;  // of the frames, "" or ending in "/"
+        std::string twin;    // a copy of G002.BMP under this name
+        std::vector<std::string> args;
+        std::string refused;
+        std::string built;
+    };
+    const std::string two = "Processing 2 images into file X.SLP\r\n" + FINISHED;
+    const Case cases[] = {
+        {"the extension",
+         "",
+         "G002.bmp",
+         {"/B", "X", "G*.BMP"},
+         "G002.BMP and G002.bmp differ only in case!\r\n",
+         two},
+        {"the stem, silent",
+         "",
+         "g002.BMP",
+         {"/S", "/B", "X", "g*"},
+         "G002.BMP and g002.BMP differ only in case!\r\n",
+         ""},
+        {"in a folder",
+         "sub/",
+         "g002.bmp",
+         {"/B", "X", "sub/G00?.BMP"},
+         "SUB/G002.BMP and SUB/g002.bmp differ only in case!\r\n",
+         two},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        if (!c.folder.empty()) make_dir(dir / c.folder.substr(0, c.folder.size() - 1));
+        for (const InputFile& f : frame_a() + frame_b()) write_file(dir / (c.folder + f.path), f.bytes);
+        write_file(dir / (c.folder + c.twin), read_file(dir / (c.folder + "G002.BMP")));
+        const RunResult refused = run_pixform(dir.path(), c.args);
+        EXPECT_EQ(refused.status, 0);
+        EXPECT_EQ(refused.out, c.refused);
+        EXPECT_EQ(to_hex(read_file(dir / "X.SLP")), "");
+
+        ASSERT_EQ(std::remove((dir / (c.folder + c.twin)).c_str()), 0);
+        const RunResult built = run_pixform(dir.path(), c.args);
+        EXPECT_EQ(built.status, 0);
+        EXPECT_EQ(built.out, c.built);
+        EXPECT_EQ(to_hex(read_file(dir / "X.SLP")), to_hex(TWO_FRAMES));
     }
 }
 

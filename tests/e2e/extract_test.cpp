@@ -2,9 +2,7 @@
 // and /L, their console lines, the names and bytes of every file written,
 // and the folder before and after each run.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1085,19 +1083,6 @@ TEST(Extract, FileNotFound)
     }
 }
 
-// Leaves a socket entry of that name behind (its descriptor closed).
-void bind_socket(const std::string& path)
-{
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    path.copy(address.sun_path, path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-}
-
 // The SLP file looked up for /L, /X and /Ex: what each kind of entry of the
 // name gives. Only a missing or empty file is "File not found!"; a folder of
 // the name, or a folder on the way that does not exist, goes to the trap.
@@ -1138,7 +1123,7 @@ TEST(Extract, EveryKindOfEntryNamedAsTheSlpFile)
                 ASSERT_EQ(::symlink("GONE.SLP", (dir / "DANGLING.SLP").c_str()), 0);
                 ASSERT_EQ(::symlink("LOOP.SLP", (dir / "LOOP.SLP").c_str()), 0);
                 ASSERT_EQ(::mkfifo((dir / "PIPE.SLP").c_str(), 0644), 0);
-                bind_socket(dir / "SOCKET.SLP");
+                test::bind_socket(dir / "SOCKET.SLP");
             }
             expect_run(dir, {command, c.slp}, c.out, {});
         }

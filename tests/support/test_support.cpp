@@ -6,7 +6,9 @@
 #include <dirent.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -227,6 +229,19 @@ bool exists(const std::string& path)
 void make_dir(const std::string& path)
 {
     if (mkdir(path.c_str(), 0777) != 0) throw std::runtime_error("mkdir failed: " + path);
+}
+
+void bind_socket(const std::string& path)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long: " + path);
+    path.copy(address.sun_path, path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("socket failed");
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(fd);
+    if (bound != 0) throw std::runtime_error("bind failed: " + path);
 }
 
 // PIXFORM_TEST_BINARY names another build of the program (a Windows .exe,

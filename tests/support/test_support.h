@@ -84,6 +84,9 @@ bool exists(const std::string& path);
 // (none for a folder that cannot be read).
 std::vector<std::string> files_in(const std::string& folder);
 void make_dir(const std::string& path);
+// Leaves a socket entry of that name behind, its descriptor closed: an entry
+// that has no length and does not open. POSIX only.
+void bind_socket(const std::string& path);
 
 struct RunResult {
     std::string out;  // standard output, bytes as written
