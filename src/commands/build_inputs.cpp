@@ -199,11 +199,7 @@ void add_list_file(Collecting& c, const std::string& list_name)
 
 bool same_but_for_case(const std::string& a, const std::string& b)
 {
-    auto upper = [](char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; };
-    if (a.size() != b.size()) return false;
-    for (size_t k = 0; k < a.size(); ++k)
-        if (upper(a[k]) != upper(b[k])) return false;
-    return true;
+    return a.size() == b.size() && host::ascii_upper(a) == host::ascii_upper(b);
 }
 
 // The names a pattern lists, each added. Two names that differ only in case
