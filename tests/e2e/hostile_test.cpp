@@ -313,39 +313,38 @@ ByteString one_row_slp(int64_t width, const ByteString& commands)
     return cat({slp_header(1), frame_record(68, 64, width, 1, 0, 0), hex("00 00 00 00"), le32(72), commands});
 }
 
-// Bound: 10 MB of LargeSkip 4095 (F3 FF); the decoder stops at the 9th
-// command, the first that passes the 32767-byte row limit (8 x 4095 = 32760).
-TEST(Hostile, EndlessLargeSkipRowStopsAtTheRowLimit)
+// Rows that never end stop at a limit of the decoder, in the trap, with
+// both bitmaps holding their header alone. Bounds: 10 MB of LargeSkip 4095
+// (F3 FF), stopped at the 9th command, the first past the 32767-byte row
+// limit (8 x 4095 = 32760); 1 MB of SmallCopy 0 (00), a command that makes
+// nothing, stopped at 131072 bytes of commands, the row's limit, where
+// every row would otherwise be read up to the file's end.
+TEST(Hostile, EndlessRowsStopAtTheRowLimits)
 {
-    ScratchDir dir;
     ByteString skips;
     skips.reserve(10000000);
     for (int i = 0; i < 5000000; ++i) {
         skips.push_back(0xF3);
         skips.push_back(0xFF);
     }
-    write_file(dir / "UNITS.SLP", one_row_slp(4, skips));
-    const RunResult run = run_pixform(dir.path(), {"/X", "UNITS"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, EXTRACTING_ONE + UNEXPECTED);
-    EXPECT_EQ(dir.listing(), Listing({"CTS.SL01.TXT", "GTS.SL01.BMP", "STS.SL01.BMP", "UNITS.SLP"}));
-    expect_file(dir, "GTS.SL01.BMP", unfinished_bmp(4, 1));
-    expect_file(dir, "STS.SL01.BMP", unfinished_bmp(4, 1));
-}
-
-// Bound: 1 MB of SmallCopy 0 (00), a command that makes nothing, in one
-// row; the decoder stops at 131072 bytes of commands, the row's limit, where
-// it would otherwise read every row up to the file's end.
-TEST(Hostile, RowOfCommandsThatMakeNothingStopsAtItsLimit)
-{
-    ScratchDir dir;
-    write_file(dir / "UNITS.SLP", one_row_slp(4, ByteString(1000000, 0)));
-    const RunResult run = run_pixform(dir.path(), {"/X", "UNITS"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, EXTRACTING_ONE + UNEXPECTED);
-    EXPECT_EQ(dir.listing(), Listing({"CTS.SL01.TXT", "GTS.SL01.BMP", "STS.SL01.BMP", "UNITS.SLP"}));
-    expect_file(dir, "GTS.SL01.BMP", unfinished_bmp(4, 1));
-    expect_file(dir, "STS.SL01.BMP", unfinished_bmp(4, 1));
+    const struct {
+        const char* name;
+        ByteString row;
+    } cases[] = {
+        {"LargeSkip 4095 past the 32767-byte row", skips},
+        {"SmallCopy 0 past 131072 bytes of commands", ByteString(1000000, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        write_file(dir / "UNITS.SLP", one_row_slp(4, c.row));
+        const RunResult run = run_pixform(dir.path(), {"/X", "UNITS"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, EXTRACTING_ONE + UNEXPECTED);
+        EXPECT_EQ(dir.listing(), Listing({"CTS.SL01.TXT", "GTS.SL01.BMP", "STS.SL01.BMP", "UNITS.SLP"}));
+        expect_file(dir, "GTS.SL01.BMP", unfinished_bmp(4, 1));
+        expect_file(dir, "STS.SL01.BMP", unfinished_bmp(4, 1));
+    }
 }
 
 // Bound: 74 bytes; a SmallCopy of 3 with one colour byte left and no
